@@ -1,0 +1,20 @@
+# Runs capwav on the example capture with the example schedule, in a fresh scratch folder, and
+# shows the dialogue and the file it wrote. Standard input is empty so nothing waits for a user.
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}")
+file(COPY "${EXAMPLES}/schedule.txt" DESTINATION "${SCRATCH}")
+file(WRITE "${SCRATCH}/.no-input" "")
+
+message(STATUS "In ${SCRATCH}: capwav ${EXAMPLES}/pass-a-0830.dat")
+execute_process(
+  COMMAND ${EMULATOR} "${CAPWAV}" "${EXAMPLES}/pass-a-0830.dat"
+  WORKING_DIRECTORY "${SCRATCH}"
+  INPUT_FILE "${SCRATCH}/.no-input"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "capwav exited with status ${status}")
+endif()
+
+file(SIZE "${SCRATCH}/pass-a-0830.dat.wav" size)
+file(READ "${SCRATCH}/pass-a-0830.dat.wav" head LIMIT 48 HEX)
+message(STATUS "Wrote ${SCRATCH}/pass-a-0830.dat.wav: ${size} bytes, beginning ${head}")

@@ -1,0 +1,11 @@
+// The program's entry on POSIX: arguments arrive as the bytes the shell passed, taken as UTF-8.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/run_driver.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return app::runConversion(arguments, std::cin, std::cout);
+}

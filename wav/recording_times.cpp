@@ -1,0 +1,65 @@
+#include "wav/recording_times.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wav {
+namespace {
+
+// Far beyond SYSTEMTIME's last year (30827), yet small enough that the milliseconds of any
+// instant stay within 64 bits whatever length and rate produced the duration.
+constexpr double MAX_DURATION_SECONDS = 1e12;
+
+struct SplitDuration {
+    std::chrono::seconds seconds;
+    std::chrono::milliseconds milliseconds;
+};
+
+SplitDuration splitDuration(double durationSeconds) {
+    double bounded = std::clamp(durationSeconds, 0.0, MAX_DURATION_SECONDS);
+    double whole = std::floor(bounded);
+    double fraction = std::min(std::floor((bounded - whole) * 1000.0), 999.0);
+    return {std::chrono::seconds{static_cast<std::int64_t>(whole)},
+            std::chrono::milliseconds{static_cast<std::int64_t>(fraction)}};
+}
+
+}  // namespace
+
+SystemTime toSystemTime(Milliseconds instant) {
+    using namespace std::chrono;
+    sys_days day = floor<days>(instant);
+    year_month_day date{day};
+    hh_mm_ss<milliseconds> time{instant - day};
+    return SystemTime{
+        .wYear = static_cast<std::uint16_t>(static_cast<int>(date.year())),
+        .wMonth = static_cast<std::uint16_t>(static_cast<unsigned>(date.month())),
+        .wDayOfWeek = static_cast<std::uint16_t>(weekday{day}.c_encoding()),
+        .wDay = static_cast<std::uint16_t>(static_cast<unsigned>(date.day())),
+        .wHour = static_cast<std::uint16_t>(time.hours().count()),
+        .wMinute = static_cast<std::uint16_t>(time.minutes().count()),
+        .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
+        .wMilliseconds = static_cast<std::uint16_t>(time.subseconds().count()),
+    };
+}
+
+double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRateInt) {
+    return static_cast<double>(dataLength) / (4.0 * static_cast<double>(sampleRateInt));
+}
+
+Milliseconds recordingStart(std::optional<Milliseconds> created, Milliseconds modified,
+                            double durationSeconds) {
+    if (created) {
+        return *created;
+    }
+    SplitDuration duration = splitDuration(durationSeconds);
+    return modified - duration.seconds - duration.milliseconds;
+}
+
+RecordingTimes computeRecordingTimes(Milliseconds start, std::uint64_t dataLength,
+                                     std::uint32_t sampleRateInt) {
+    SplitDuration duration = splitDuration(captureDurationSeconds(dataLength, sampleRateInt));
+    // Adding the milliseconds to the instant carries any second they overflow into.
+    return {toSystemTime(start), toSystemTime(start + duration.seconds + duration.milliseconds)};
+}
+
+}  // namespace wav

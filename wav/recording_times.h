@@ -1,0 +1,45 @@
+// When a capture started and stopped, as the "auxi" chunk records it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace wav {
+
+using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// The calendar fields of a Windows SYSTEMTIME, in UTC.
+struct SystemTime {
+    std::uint16_t wYear = 0;
+    std::uint16_t wMonth = 0;
+    std::uint16_t wDayOfWeek = 0;  // 0 = Sunday
+    std::uint16_t wDay = 0;
+    std::uint16_t wHour = 0;
+    std::uint16_t wMinute = 0;
+    std::uint16_t wSecond = 0;
+    std::uint16_t wMilliseconds = 0;
+
+    bool operator==(const SystemTime&) const = default;
+};
+
+struct RecordingTimes {
+    SystemTime start;
+    SystemTime stop;
+};
+
+SystemTime toSystemTime(Milliseconds instant);
+
+// dataLength / (4 * sampleRateInt) seconds: the number of 4-byte frames over the rate.
+double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRateInt);
+
+// The start is the file's birth time. Where none is kept, the last write marks the end of the
+// recording, so the start is that time less the capture's duration.
+Milliseconds recordingStart(std::optional<Milliseconds> created, Milliseconds modified,
+                            double durationSeconds);
+
+// The stop is the start advanced by the duration's whole seconds and its whole milliseconds.
+RecordingTimes computeRecordingTimes(Milliseconds start, std::uint64_t dataLength,
+                                     std::uint32_t sampleRateInt);
+
+}  // namespace wav

@@ -1,0 +1,48 @@
+// The output file: a RIFF/WAVE header with "fmt ", "auxi" and "data" chunks, then the capture's
+// bytes unchanged. Captures too long for 32-bit sizes are written as RF64.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/file.h"
+#include "wav/recording_times.h"
+
+namespace wav {
+
+struct CaptureSettings {
+    double frequencyHz = 0.0;
+    double sampleRateHz = 0.0;
+    std::uint32_t frequencyInt = 0;   // frequencyHz truncated to whole hertz
+    std::uint32_t sampleRateInt = 0;  // sampleRateHz truncated to whole hertz
+};
+
+inline constexpr std::size_t WAVE_HEADER_SIZE = 218;
+inline constexpr std::size_t RF64_HEADER_SIZE = WAVE_HEADER_SIZE + 36;  // plus the "ds64" chunk
+inline constexpr std::size_t AUXI_INFO_SIZE = 164;
+// The largest sample rate whose byte rate (four bytes a frame) still fits 32 bits.
+inline constexpr std::uint32_t MAX_SAMPLE_RATE_HZ = (std::uint32_t{1} << 30) - 1;
+
+// Whether a payload of this length needs RF64: its RIFF size would not fit 32 bits.
+bool needsRf64(std::uint64_t dataLength);
+
+// The 164-byte body of the "auxi" chunk.
+std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt);
+
+// Every byte in front of the payload.
+std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const CaptureSettings& settings,
+                                          const RecordingTimes& times);
+
+// Which side failed, if any: a failed header write is a write error like a failed payload write.
+using WriteError = platform::CopyError;
+
+// Writes the header and exactly dataLength bytes of the input after it, calling onDot for each
+// progress dot. Closes neither file.
+WriteError writeWaveFile(platform::OutputFile& output, platform::InputFile& input,
+                         std::uint64_t dataLength, const CaptureSettings& settings,
+                         std::span<std::byte> buffer, const std::function<void()>& onDot);
+
+}  // namespace wav
