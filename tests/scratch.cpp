@@ -1,0 +1,110 @@
+#include "tests/scratch.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#ifndef CAPWAV_PROGRAM
+#error "CAPWAV_PROGRAM names the program under test"
+#endif
+
+namespace testing_support {
+namespace {
+
+std::string le16(std::uint16_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string le32(std::uint32_t value) { return le16(value & 0xFFFF) + le16(value >> 16); }
+
+std::uint16_t u16At(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches) {
+    using namespace std::chrono;
+    auto field = [&](int index) { return u16At(bytes, at + 2 * index); };
+    sys_days day{year{field(0)} / month{field(1)} / std::chrono::day{field(3)}};
+    weekdayMatches = weekdayMatches && weekday{day}.c_encoding() == field(2);
+    return TimePoint{day} + hours{field(4)} + minutes{field(5)} + seconds{field(6)} +
+           milliseconds{field(7)};
+}
+
+}  // namespace
+
+Scratch::Scratch() {
+    std::random_device random;
+    base_ = std::filesystem::temp_directory_path() /
+            ("capwav-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    work_ = base_ / "work";
+    std::filesystem::create_directories(work_);
+}
+
+Scratch::~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+}
+
+void Scratch::write(std::string_view name, std::string_view bytes) const {
+    std::ofstream file(path(name), std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Scratch::read(std::string_view name) const {
+    std::ostringstream bytes;
+    bytes << std::ifstream(path(name), std::ios::binary).rdbuf();
+    return bytes.str();
+}
+
+bool Scratch::exists(std::string_view name) const {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path(name), ignored));
+}
+
+std::vector<std::string> Scratch::names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult Scratch::run(const std::vector<std::string>& arguments, const std::string& input,
+                       std::optional<std::uint64_t> fileSizeLimit) const {
+    return runProgram(CAPWAV_PROGRAM, arguments, {work_, input, fileSizeLimit});
+}
+
+std::string capturePattern(std::size_t length, unsigned seed) {
+    std::string bytes(length, '\0');
+    std::minstd_rand generator(seed);
+    for (char& byte : bytes) {
+        byte = static_cast<char>(generator() >> 7);
+    }
+    return bytes;
+}
+
+WaveTimes readWaveTimes(std::string_view file, std::size_t auxiBodyOffset) {
+    WaveTimes times;
+    times.start = instantAt(file, auxiBodyOffset, times.weekdaysMatch);
+    times.stop = instantAt(file, auxiBodyOffset + 16, times.weekdaysMatch);
+    return times;
+}
+
+std::string expectedWave(std::string_view written, std::string_view payload,
+                         std::uint32_t sampleRateHz, std::uint32_t frequencyHz) {
+    const std::uint32_t length = static_cast<std::uint32_t>(payload.size());
+    std::string file = "RIFF" + le32(length + 210) + "WAVE";
+    file += "fmt " + le32(18) + le16(1) + le16(2) + le32(sampleRateHz) + le32(sampleRateHz * 4) +
+            le16(4) + le16(16) + le16(0);
+    file += "auxi" + le32(164);
+    file += written.size() >= 78 ? std::string(written.substr(46, 32)) : std::string(32, '\0');
+    file += le32(frequencyHz) + std::string(24, '\0') + le32(frequencyHz) + std::string(100, '\0');
+    file += "data" + le32(length);
+    file += payload;
+    return file;
+}
+
+}  // namespace testing_support

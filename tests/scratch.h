@@ -1,0 +1,60 @@
+// A scratch folder for one end-to-end test, and what the tests need to read the files capwav
+// writes there.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/process.h"
+
+namespace testing_support {
+
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // The working directory the program runs in.
+    const std::filesystem::path& work() const { return work_; }
+    std::filesystem::path path(std::string_view name) const { return work_ / name; }
+
+    void write(std::string_view name, std::string_view bytes) const;
+    std::string read(std::string_view name) const;
+    bool exists(std::string_view name) const;
+    // The names in the working directory, sorted.
+    std::vector<std::string> names() const;
+
+    RunResult run(const std::vector<std::string>& arguments, const std::string& input = "",
+                  std::optional<std::uint64_t> fileSizeLimit = std::nullopt) const;
+
+private:
+    std::filesystem::path base_;
+    std::filesystem::path work_;
+};
+
+// Deterministic bytes that differ from block to block, so a misplaced block shows.
+std::string capturePattern(std::size_t length, unsigned seed = 1);
+
+using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
+
+// The start and stop instants recorded at bytes 46 and 62 of a WAV file (70 and 98 in RF64).
+struct WaveTimes {
+    TimePoint start;
+    TimePoint stop;
+    bool weekdaysMatch = true;  // whether both day-of-week fields agree with their dates
+};
+WaveTimes readWaveTimes(std::string_view file, std::size_t auxiBodyOffset = 46);
+
+// The file capwav should write for this payload, taking the recorded times from `written`
+// (they depend on the moment the capture was made; the tests check them separately).
+std::string expectedWave(std::string_view written, std::string_view payload, std::uint32_t sampleRateHz,
+                         std::uint32_t frequencyHz);
+
+}  // namespace testing_support
