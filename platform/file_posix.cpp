@@ -55,29 +55,59 @@ bool writeAll(int out, const std::byte* bytes, std::size_t count) {
     return true;
 }
 
-// Moves bytes in the kernel and returns how many it moved. Where it stops short (refused by the
-// kernel or file system, an error, or the end of the input) the caller carries on through a
-// buffer, which also tells which side failed.
-std::uint64_t copyInKernel(int in, int out, std::uint64_t length) {
-#ifdef __linux__
-    constexpr std::uint64_t MAX_STEP = std::uint64_t{1} << 30;
+struct KernelCopy {
     std::uint64_t copied = 0;
-    while (copied < length) {
-        std::size_t step = static_cast<std::size_t>(std::min(length - copied, MAX_STEP));
-        ssize_t moved =
-            retrying([&] { return ::copy_file_range(in, nullptr, out, nullptr, step, 0); });
-        if (moved <= 0) {
-            break;  // refused, failed or at the end: the buffered copy tells which
-        }
-        copied += static_cast<std::uint64_t>(moved);
+    bool writeFailed = false;
+};
+
+// Moves bytes from the capture's page cache to the output's through a pipe of our own, without a
+// copy into this process. Measured here, this keeps up with cp, while copy_file_range (whose
+// internal pipe is small) fell well behind it at the payload's 218-byte offset. Where it stops
+// short on the reading side (refused by the file system, an error, or the end of the input) the
+// caller carries on through a buffer, which also tells what went wrong.
+KernelCopy copyInKernel(int in, int out, std::uint64_t length) {
+    KernelCopy result;
+#ifdef __linux__
+    constexpr std::size_t PIPE_SIZE = 1024 * 1024;
+    struct stat outputStatus{};
+    int ends[2];
+    // Every regular file can take spliced pages; a device or a socket may not.
+    if (::fstat(out, &outputStatus) != 0 || !S_ISREG(outputStatus.st_mode) ||
+        ::pipe2(ends, O_CLOEXEC) != 0) {
+        return result;
     }
-    return copied;
+    ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(PIPE_SIZE));  // a smaller pipe is only slower
+    while (result.copied < length) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - result.copied, PIPE_SIZE));
+        ssize_t filled =
+            retrying([&] { return ::splice(in, nullptr, ends[1], nullptr, want, SPLICE_F_MOVE); });
+        if (filled <= 0) {
+            break;
+        }
+        for (ssize_t drained = 0; drained < filled;) {
+            ssize_t moved = retrying([&] {
+                return ::splice(ends[0], nullptr, out, nullptr,
+                                static_cast<std::size_t>(filled - drained), SPLICE_F_MOVE);
+            });
+            if (moved <= 0) {
+                result.writeFailed = true;
+                break;
+            }
+            drained += moved;
+            result.copied += static_cast<std::uint64_t>(moved);
+        }
+        if (result.writeFailed) {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
 #else
     (void)in;
     (void)out;
     (void)length;
-    return 0;
 #endif
+    return result;
 }
 
 }  // namespace
@@ -175,7 +205,9 @@ OutputFile::Created OutputFile::create(const std::string& path, const InputFile&
     }
     int flags = ::fcntl(descriptor, F_GETFL);
     bool ready = flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    if (ready && S_ISREG(outputStatus.st_mode)) {
+    // A new file is already empty; truncating it anyway would make ext4 flush it to disk on
+    // close (its guard for files rewritten in place), which costs more than the whole copy.
+    if (ready && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0) {
         ready = retrying([&] { return ::ftruncate(descriptor, 0); }) == 0;
     }
     if (!ready) {
@@ -235,7 +267,11 @@ CopyError copyBytes(InputFile& input, OutputFile& output, std::uint64_t length,
                     std::span<std::byte> buffer) {
     int in = fd(input.handle());
     int out = fd(output.handle());
-    std::uint64_t copied = copyInKernel(in, out, length);
+    KernelCopy kernel = copyInKernel(in, out, length);
+    if (kernel.writeFailed) {
+        return CopyError::write;
+    }
+    std::uint64_t copied = kernel.copied;
     while (copied < length) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
         ssize_t count = retrying([&] { return ::read(in, buffer.data(), want); });
