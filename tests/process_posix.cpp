@@ -4,8 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "tests/process.h"
 
@@ -19,16 +20,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ostringstream bytes;
-    bytes << std::ifstream(path, std::ios::binary).rdbuf();
-    return bytes.str();
-}
-
 [[noreturn]] void startChild(const std::filesystem::path& program,
                              const std::vector<std::string>& arguments, const RunOptions& options,
-                             const std::filesystem::path& inputPath,
-                             const std::filesystem::path& outputPath) {
+                             const std::filesystem::path& inputPath, int output) {
     std::vector<char*> argv;
     std::string programName = program.string();
     argv.push_back(programName.data());
@@ -38,7 +32,6 @@ std::string readFile(const std::filesystem::path& path) {
     }
     argv.push_back(nullptr);
     int input = ::open(inputPath.c_str(), O_RDONLY);
-    int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
         ::chdir(options.directory.c_str()) != 0) {
         ::_exit(126);
@@ -58,20 +51,32 @@ std::string readFile(const std::filesystem::path& path) {
 
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const RunOptions& options) {
-    std::filesystem::path io = options.directory.parent_path();
-    std::filesystem::path inputPath = io / "stdin";
-    std::filesystem::path outputPath = io / "stdout";
+    std::filesystem::path inputPath = options.directory.parent_path() / "stdin";
     writeFile(inputPath, options.input);
+    // Standard output goes through a pipe: a file size limit must not cut what the program says.
+    int output[2];
+    if (::pipe(output) != 0) {
+        return {};
+    }
     pid_t child = ::fork();
     if (child == 0) {
-        startChild(program, arguments, options, inputPath, outputPath);
+        ::close(output[0]);
+        startChild(program, arguments, options, inputPath, output[1]);
     }
+    ::close(output[1]);
     RunResult result;
+    char block[65536];
+    for (ssize_t count; (count = ::read(output[0], block, sizeof block)) != 0;) {
+        if (count < 0 && errno != EINTR) {
+            break;
+        }
+        result.output.append(block, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    }
+    ::close(output[0]);
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child) {
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    result.output = readFile(outputPath);
     return result;
 }
 
