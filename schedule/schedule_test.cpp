@@ -77,3 +77,51 @@ TEST(Schedule, BytesOutsideAsciiStayInNames) {
 
 }  // namespace
 }  // namespace schedule
+
+namespace schedule {
+namespace {
+
+// Hostile schedules: whatever the bytes, the loader follows its line rules without crashing.
+TEST(HostileSchedule, BinaryNoiseFollowsTheLineRules) {
+    std::string noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 1 << 20; ++i) {
+        state = state * 1103515245 + 12345;
+        noise += static_cast<char>(state >> 23);
+    }
+    Schedule schedule = parseSchedule(noise);
+    EXPECT_FALSE(schedule.accepted.empty());
+    for (const ScheduleEntry& entry : schedule.accepted) {
+        EXPECT_FALSE(entry.name.empty());
+        EXPECT_EQ(entry.name.find_first_of(" \n"), std::string::npos);
+        EXPECT_NE(findEntry(schedule.table, entry.name), nullptr);
+    }
+}
+
+TEST(HostileSchedule, HugeLinesAndManyLines) {
+    // A 10 MB line: only its first four columns matter.
+    std::string huge = "1 137.5 big 2 " + std::string(10'000'000, 'x') + " y z\n";
+    Schedule one = parseSchedule(huge);
+    ASSERT_EQ(one.accepted.size(), 1u);
+    EXPECT_EQ(echoLine(one.accepted[0]), "big: 137.5 MHz @ 2 Msps");
+    EXPECT_EQ(parseSchedule(std::string(10'000'000, ' ') + "1 2").accepted.size(), 0u);
+
+    std::string many;
+    for (int i = 0; i < 1'000'000; ++i) {
+        many += "1 137.5 c" + std::to_string(i % 1000) + " 2\n";
+    }
+    Schedule lines = parseSchedule(many);
+    EXPECT_EQ(lines.accepted.size(), 1'000'000u);
+    EXPECT_EQ(lines.table.size(), 1000u);
+}
+
+TEST(HostileSchedule, CarriageReturnsAloneDoNotEndLines) {
+    // Old Mac line ends make one line: its third column runs into the next record.
+    Schedule schedule = parseSchedule("1 137.5 A 2\r1 146 B 3\r");
+    ASSERT_EQ(schedule.accepted.size(), 1u);
+    EXPECT_EQ(schedule.accepted[0].name, "A");
+    EXPECT_EQ(schedule.accepted[0].sampleRateMsps, 2.0);  // "2\r1" reads as 2
+}
+
+}  // namespace
+}  // namespace schedule
