@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/file.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -25,8 +26,17 @@ struct ExpectedWave {
     std::chrono::milliseconds duration;  // stop time less start time
 };
 
+// Where a case's expectations hold: forward slashes separate directories on POSIX only.
+enum class Where { everywhere, slashSeparates, slashJoins };
+
+bool holdsHere(Where where) {
+    bool slashSeparates = platform::directorySeparators().find('/') != std::string_view::npos;
+    return where == Where::everywhere || (where == Where::slashSeparates) == slashSeparates;
+}
+
 struct DialogueCase {
     const char* what = "";
+    Where where = Where::everywhere;
     std::optional<std::string> schedule = {};  // no schedule file at all when absent
     std::vector<Capture> captures = {};
     std::vector<std::string> directories = {};
@@ -48,6 +58,7 @@ const std::string OUT_OF_RANGE_RATE = "Sample rate out of range (1 Hz to 1073741
 
 const DialogueCase DIALOGUE_CASES[] = {
     {.what = "the typical run writes into the working directory",
+     .where = Where::slashSeparates,
      .schedule = "1 137.5 pass-a 2\n",
      .captures = {{"caps/pass-a-0830.dat", bytes(16384)}},
      .arguments = {"caps/pass-a-0830.dat"},
@@ -55,7 +66,16 @@ const DialogueCase DIALOGUE_CASES[] = {
                "caps/pass-a-0830.dat\n"
                "16384 bytes (137.5 MHz @ 2 Msps) -> pass-a-0830.dat.wav\n\n",
      .waves = {{"pass-a-0830.dat.wav", "caps/pass-a-0830.dat", 2'000'000, 137'500'000, 2ms}}},
-    {.what = "a backslash separates directories too",
+    {.what = "where only the backslash separates, a forward-slash path is one name",
+     .where = Where::slashJoins,
+     .schedule = "1 137.5 pass-a 2\n1 145.8 caps/pass-a 2\n",
+     .captures = {{"caps/pass-a-0830.dat", bytes(16384)}},
+     .arguments = {"caps/pass-a-0830.dat"},
+     .output = "pass-a: 137.5 MHz @ 2 Msps\ncaps/pass-a: 145.8 MHz @ 2 Msps\n\n"
+               "caps/pass-a-0830.dat\n"
+               "16384 bytes (145.8 MHz @ 2 Msps) -> caps/pass-a-0830.dat.wav\n\n",
+     .waves = {{"caps/pass-a-0830.dat.wav", "caps/pass-a-0830.dat", 2'000'000, 145'800'000, 2ms}}},
+    {.what = "a backslash separates directories",
      .schedule = "1 137.5 pass-a 2\n",
      .captures = {{"caps\\pass-a-0830.dat", bytes(8)}},
      .arguments = {"caps\\pass-a-0830.dat"},
@@ -168,10 +188,18 @@ const DialogueCase DIALOGUE_CASES[] = {
      .waves = {{"big-1.dat.wav", "big-1.dat", 2'000'000, 137'500'000, 2097ms}}},
 };
 
+// The entry of the working directory that holds a file: the file itself or its first directory.
+std::string topLevelName(const std::string& name) {
+    return std::filesystem::path(name).begin()->string();
+}
+
 class Dialogue : public testing::TestWithParam<DialogueCase> {};
 
 TEST_P(Dialogue, PrintsAndWritesExactly) {
     const DialogueCase& c = GetParam();
+    if (!holdsHere(c.where)) {
+        GTEST_SKIP() << "the other platform's separators";
+    }
     Scratch scratch;
     if (c.schedule) {
         scratch.write("schedule.txt", *c.schedule);
@@ -189,13 +217,13 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
     auto after = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) + 3s;
 
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.output, testing_support::consoleText(c.output));
     std::vector<std::string> expectedNames;
     if (c.schedule) {
         expectedNames.push_back("schedule.txt");
     }
     for (const Capture& capture : c.captures) {
-        expectedNames.push_back(capture.name.substr(0, capture.name.find('/')));
+        expectedNames.push_back(topLevelName(capture.name));
         if (capture.name.find(".wav") == std::string::npos) {
             EXPECT_EQ(scratch.read(capture.name), capture.bytes) << capture.name << " changed";
         }
@@ -204,7 +232,7 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
         expectedNames.push_back(directory);
     }
     for (const ExpectedWave& wave : c.waves) {
-        expectedNames.push_back(wave.name);
+        expectedNames.push_back(topLevelName(wave.name));
         std::string written = scratch.read(wave.name);
         std::string source = scratch.read(wave.source);
         EXPECT_EQ(written, testing_support::expectedWave(written, source, wave.sampleRateHz,

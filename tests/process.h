@@ -24,4 +24,7 @@ struct RunResult {
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const RunOptions& options);
 
+// What a program's console text looks like on this platform's standard output.
+std::string consoleText(std::string text);
+
 }  // namespace testing_support

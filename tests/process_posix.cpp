@@ -81,3 +81,9 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+std::string consoleText(std::string text) { return text; }
+
+}  // namespace testing_support
