@@ -14,6 +14,13 @@ namespace platform {
 
 using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
 
+namespace detail {
+// Both platforms mark "no file" with -1: INVALID_HANDLE_VALUE on Windows, an invalid descriptor on
+// POSIX.
+inline constexpr std::intptr_t NO_HANDLE = -1;
+void closeHandle(std::intptr_t handle);  // per platform; ignores NO_HANDLE
+}  // namespace detail
+
 // The characters that separate directories in a path on this platform.
 std::string_view directorySeparators();
 

@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr std::intptr_t NO_HANDLE = -1;
+using detail::NO_HANDLE;
 
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -23,10 +23,7 @@ Milliseconds toMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 void closeQuietly(std::intptr_t& handle) {
-    if (handle != NO_HANDLE) {
-        ::close(fd(handle));
-        handle = NO_HANDLE;
-    }
+    detail::closeHandle(std::exchange(handle, NO_HANDLE));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -112,6 +109,12 @@ KernelCopy copyInKernel(int in, int out, std::uint64_t length) {
 
 }  // namespace
 
+void detail::closeHandle(std::intptr_t handle) {
+    if (handle != NO_HANDLE) {
+        ::close(fd(handle));
+    }
+}
+
 std::string_view directorySeparators() { return "/\\"; }
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
@@ -132,18 +135,6 @@ std::optional<InputFile> InputFile::open(const std::string& path) {
     }
     return InputFile{descriptor};
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, NO_HANDLE)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(handle_);
-        handle_ = std::exchange(other.handle_, NO_HANDLE);
-    }
-    return *this;
-}
-
-InputFile::~InputFile() { closeQuietly(handle_); }
 
 std::uint64_t InputFile::length() const {
     struct stat status{};
@@ -216,20 +207,6 @@ OutputFile::Created OutputFile::create(const std::string& path, const InputFile&
     }
     return {OutputFile{descriptor, path}, CreateError::none};
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, NO_HANDLE)), path_(std::move(other.path_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(handle_);
-        handle_ = std::exchange(other.handle_, NO_HANDLE);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { closeQuietly(handle_); }
 
 bool OutputFile::write(std::span<const std::byte> bytes) {
     return writeAll(fd(handle_), bytes.data(), bytes.size());

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-const std::intptr_t NO_HANDLE = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+using detail::NO_HANDLE;
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -29,10 +29,7 @@ Milliseconds toMilliseconds(const FILETIME& time) {
 }
 
 void closeQuietly(std::intptr_t& handle) {
-    if (handle != NO_HANDLE) {
-        ::CloseHandle(native(handle));
-        handle = NO_HANDLE;
-    }
+    detail::closeHandle(std::exchange(handle, NO_HANDLE));
 }
 
 bool sameFile(HANDLE a, HANDLE b) {
@@ -58,6 +55,12 @@ bool writeAll(HANDLE out, const std::byte* bytes, std::size_t count) {
 
 }  // namespace
 
+void detail::closeHandle(std::intptr_t handle) {
+    if (handle != NO_HANDLE) {
+        ::CloseHandle(native(handle));
+    }
+}
+
 std::string_view directorySeparators() { return "\\"; }
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
@@ -74,18 +77,6 @@ std::optional<InputFile> InputFile::open(const std::string& path) {
     }
     return InputFile{reinterpret_cast<std::intptr_t>(handle)};
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, NO_HANDLE)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(handle_);
-        handle_ = std::exchange(other.handle_, NO_HANDLE);
-    }
-    return *this;
-}
-
-InputFile::~InputFile() { closeQuietly(handle_); }
 
 std::uint64_t InputFile::length() const {
     LARGE_INTEGER size{};
@@ -135,20 +126,6 @@ OutputFile::Created OutputFile::create(const std::string& path, const InputFile&
     }
     return {OutputFile{reinterpret_cast<std::intptr_t>(handle), path}, CreateError::none};
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, NO_HANDLE)), path_(std::move(other.path_)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        closeQuietly(handle_);
-        handle_ = std::exchange(other.handle_, NO_HANDLE);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { closeQuietly(handle_); }
 
 bool OutputFile::write(std::span<const std::byte> bytes) {
     return writeAll(native(handle_), bytes.data(), bytes.size());
