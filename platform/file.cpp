@@ -4,13 +4,8 @@
 #include "platform/file.h"
 
 namespace platform {
-namespace {
 
-void closeQuietly(std::intptr_t& handle) {
-    detail::closeHandle(std::exchange(handle, detail::NO_HANDLE));
-}
-
-}  // namespace
+using detail::closeQuietly;
 
 InputFile::InputFile(InputFile&& other) noexcept
     : handle_(std::exchange(other.handle_, detail::NO_HANDLE)) {}

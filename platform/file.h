@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +20,11 @@ namespace detail {
 // POSIX.
 inline constexpr std::intptr_t NO_HANDLE = -1;
 void closeHandle(std::intptr_t handle);  // per platform; ignores NO_HANDLE
+
+// Closes the handle, if any, and leaves NO_HANDLE in its place.
+inline void closeQuietly(std::intptr_t& handle) {
+    closeHandle(std::exchange(handle, NO_HANDLE));
+}
 }  // namespace detail
 
 // The characters that separate directories in a path on this platform.

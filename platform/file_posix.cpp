@@ -1,4 +1,4 @@
-// POSIX files: Linux first (statx birth time, copy_file_range), plain POSIX elsewhere.
+// POSIX files: Linux first (statx birth time, splice), plain POSIX elsewhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include "platform/file.h"
 
 namespace platform {
+
+using detail::closeQuietly;
 namespace {
 
 using detail::NO_HANDLE;
@@ -20,10 +22,6 @@ Milliseconds toMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
     // tv_nsec is never negative, so adding it keeps the truncation toward the past.
     return Milliseconds{std::chrono::seconds{seconds}} +
            std::chrono::milliseconds{nanoseconds / 1'000'000};
-}
-
-void closeQuietly(std::intptr_t& handle) {
-    detail::closeHandle(std::exchange(handle, NO_HANDLE));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {

@@ -7,6 +7,9 @@
 #include "platform/file.h"
 
 namespace platform {
+
+using detail::closeQuietly;
+
 namespace {
 
 using detail::NO_HANDLE;
@@ -26,10 +29,6 @@ Milliseconds toMilliseconds(const FILETIME& time) {
     std::int64_t ticks = static_cast<std::int64_t>(
         (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
     return Milliseconds{std::chrono::milliseconds{ticks / 10'000 - MILLISECONDS_FROM_1601_TO_1970}};
-}
-
-void closeQuietly(std::intptr_t& handle) {
-    detail::closeHandle(std::exchange(handle, NO_HANDLE));
 }
 
 bool sameFile(HANDLE a, HANDLE b) {

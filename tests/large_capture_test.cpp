@@ -17,16 +17,18 @@ constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 constexpr std::uint64_t CAPTURE_LENGTH = 4 * GIB + 4096 + 2;
 constexpr std::size_t RF64_HEADER = 254;
 
-std::uint64_t u64At(const std::string& bytes, std::size_t at) {
+std::uint64_t littleEndianAt(const std::string& bytes, std::size_t at, int width) {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
+    for (int i = width - 1; i >= 0; --i) {
         value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     }
     return value;
 }
 
+std::uint64_t u64At(const std::string& bytes, std::size_t at) { return littleEndianAt(bytes, at, 8); }
+
 std::uint32_t u32At(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(u64At(bytes + std::string(8, '\0'), at) & 0xFFFFFFFF);
+    return static_cast<std::uint32_t>(littleEndianAt(bytes, at, 4));
 }
 
 // Whether the output's payload equals the capture, read side by side in blocks.
