@@ -12,6 +12,7 @@
 namespace platform {
 
 using detail::closeQuietly;
+
 namespace {
 
 using detail::NO_HANDLE;
