@@ -1,7 +1,6 @@
 #include "app/capture_settings.h"
 
 #include <cmath>
-#include <limits>
 
 namespace app {
 namespace {
@@ -21,14 +20,17 @@ std::uint32_t wholeHertz(double hz, Hertz judged) {
     return judged == Hertz::valid ? static_cast<std::uint32_t>(std::trunc(hz)) : 0;
 }
 
+std::string rangeMessage(const char* setting, std::uint32_t limit) {
+    return std::string(setting) + " out of range (1 Hz to " + std::to_string(limit) + " Hz)";
+}
+
 }  // namespace
 
-FormedSettings formSettings(double frequencyHz, double sampleRateHz) {
-    Hertz rate = judge(sampleRateHz, wav::MAX_SAMPLE_RATE_HZ);
-    Hertz frequency = judge(frequencyHz, std::numeric_limits<std::uint32_t>::max());
+FormedSettings formSettings(const AskedSettings& asked) {
+    Hertz rate = judge(asked.sampleRateHz, wav::MAX_SAMPLE_RATE_HZ);
+    Hertz frequency = judge(asked.frequencyHz, wav::MAX_FREQUENCY_HZ);
     FormedSettings formed;
-    formed.settings = {frequencyHz, sampleRateHz, wholeHertz(frequencyHz, frequency),
-                       wholeHertz(sampleRateHz, rate)};
+    formed.settings = {wholeHertz(asked.frequencyHz, frequency), wholeHertz(asked.sampleRateHz, rate)};
     if (rate == Hertz::zero || frequency == Hertz::zero) {
         formed.verdict = SettingsVerdict::skipped;
     } else if (rate == Hertz::outOfRange) {
@@ -39,6 +41,19 @@ FormedSettings formSettings(double frequencyHz, double sampleRateHz) {
         formed.verdict = SettingsVerdict::usable;
     }
     return formed;
+}
+
+std::string refusalMessage(SettingsVerdict verdict) {
+    switch (verdict) {
+        case SettingsVerdict::sampleRateOutOfRange:
+            return rangeMessage("Sample rate", wav::MAX_SAMPLE_RATE_HZ);
+        case SettingsVerdict::frequencyOutOfRange:
+            return rangeMessage("Frequency", wav::MAX_FREQUENCY_HZ);
+        case SettingsVerdict::usable:
+        case SettingsVerdict::skipped:
+            break;
+    }
+    return {};
 }
 
 }  // namespace app

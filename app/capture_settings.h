@@ -1,9 +1,18 @@
-// Turning the frequency and rate in hertz into the settings a capture is written with.
+// The settings a capture is converted with: the figures the schedule or the user gave, and the
+// whole hertz that the header records of them.
 #pragma once
+
+#include <string>
 
 #include "wav/wave_output.h"
 
 namespace app {
+
+// The schedule's or the user's MHz and Msps figures, in hertz; these are what the console shows.
+struct AskedSettings {
+    double frequencyHz = 0.0;
+    double sampleRateHz = 0.0;
+};
 
 enum class SettingsVerdict {
     usable,
@@ -13,11 +22,15 @@ enum class SettingsVerdict {
 };
 
 struct FormedSettings {
-    wav::CaptureSettings settings;
+    wav::CaptureSettings settings;  // filled for the values that are in range
     SettingsVerdict verdict = SettingsVerdict::skipped;
 };
 
 // Truncates both values toward zero to whole hertz and judges them.
-FormedSettings formSettings(double frequencyHz, double sampleRateHz);
+FormedSettings formSettings(const AskedSettings& asked);
+
+// The console's words for a refused setting, naming the range it must lie in; empty for the
+// verdicts that are not refusals.
+std::string refusalMessage(SettingsVerdict verdict);
 
 }  // namespace app

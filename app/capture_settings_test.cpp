@@ -33,13 +33,19 @@ TEST(FormSettings, TruncatesAndJudgesBothValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frequencyHz << " Hz, " << c.sampleRateHz << " Hz");
-        FormedSettings formed = formSettings(c.frequencyHz, c.sampleRateHz);
+        FormedSettings formed = formSettings({c.frequencyHz, c.sampleRateHz});
         EXPECT_EQ(formed.verdict, c.verdict);
         EXPECT_EQ(formed.settings.frequencyInt, c.frequencyInt);
         EXPECT_EQ(formed.settings.sampleRateInt, c.sampleRateInt);
-        EXPECT_EQ(formed.settings.frequencyHz, c.frequencyHz);
-        EXPECT_EQ(formed.settings.sampleRateHz, c.sampleRateHz);
     }
+}
+
+TEST(FormSettings, RefusalsNameTheLimitsTheChecksUse) {
+    EXPECT_EQ(refusalMessage(SettingsVerdict::sampleRateOutOfRange),
+              "Sample rate out of range (1 Hz to 1073741823 Hz)");
+    EXPECT_EQ(refusalMessage(SettingsVerdict::frequencyOutOfRange),
+              "Frequency out of range (1 Hz to 4294967295 Hz)");
+    EXPECT_EQ(refusalMessage(SettingsVerdict::skipped), "");
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ double promptMHz(std::string_view prompt, Run& run) {
 }
 
 // The schedule's values for this capture, with the user asked for whatever they lack.
-wav::CaptureSettings settingsFor(const std::string& path, Run& run) {
-    wav::CaptureSettings settings;
+AskedSettings settingsFor(const std::string& path, Run& run) {
+    AskedSettings settings;
     const schedule::ScheduleEntry* entry = schedule::findEntry(run.table, captureKey(path));
     if (entry) {
         settings.sampleRateHz = entry->sampleRateMsps * HZ_PER_MHZ;
@@ -41,15 +41,11 @@ wav::CaptureSettings settingsFor(const std::string& path, Run& run) {
     return settings;
 }
 
-std::string_view refusal(SettingsVerdict verdict) {
-    switch (verdict) {
-        case SettingsVerdict::sampleRateOutOfRange:
-            return "Sample rate out of range (1 Hz to 1073741823 Hz)";
-        case SettingsVerdict::frequencyOutOfRange:
-            return "Frequency out of range (1 Hz to 4294967295 Hz)";
-        case SettingsVerdict::usable:
-        case SettingsVerdict::skipped:
-            break;
+// Why the output cannot be made, in the console's words; empty when it can.
+std::string_view creationRefusal(const std::string& outputPath, Run& run) {
+    std::optional<platform::FileId> existing = run.disk.identify(outputPath);
+    if (existing && run.written.contains(*existing)) {
+        return "Failed to create: an earlier capture of this run was written there";
     }
     return {};
 }
@@ -59,57 +55,69 @@ std::string_view refusal(SettingsVerdict verdict) {
 void convertCapture(const std::string& path, Run& run) {
     std::ostream& out = run.out;
     out << path << std::endl;
-    std::optional<platform::InputFile> input = platform::InputFile::open(path);
-    if (!input) {
+    std::unique_ptr<platform::Source> input = run.disk.openInput(path);
+    std::optional<std::uint64_t> length = input ? input->length() : std::nullopt;
+    if (!length) {
         out << "Failed to open" << std::endl;
         return;
     }
-    std::uint64_t dataLength = input->length();
+    std::uint64_t dataLength = *length;
     out << dataLength << " bytes";
     if (dataLength == 0) {
         out << std::endl;
         return;
     }
-    wav::CaptureSettings asked = settingsFor(path, run);
-    FormedSettings formed = formSettings(asked.frequencyHz, asked.sampleRateHz);
+    AskedSettings asked = settingsFor(path, run);
+    FormedSettings formed = formSettings(asked);
     if (formed.verdict == SettingsVerdict::skipped) {
         return;  // nothing more is said of a capture without settings, not even a line end
     }
     if (formed.verdict != SettingsVerdict::usable) {
-        out << '\n' << refusal(formed.verdict) << std::endl;
+        out << '\n' << refusalMessage(formed.verdict) << std::endl;
         return;
     }
     std::string outputPath = outputPathFor(path);
-    out << " (" << schedule::formatGeneral(formed.settings.frequencyHz / HZ_PER_MHZ) << " MHz @ "
-        << schedule::formatGeneral(formed.settings.sampleRateHz / HZ_PER_MHZ) << " Msps)"
+    out << " (" << schedule::formatGeneral(asked.frequencyHz / HZ_PER_MHZ) << " MHz @ "
+        << schedule::formatGeneral(asked.sampleRateHz / HZ_PER_MHZ) << " Msps)"
         << " -> " << outputPath << std::endl;
 
-    platform::OutputFile::Created created = platform::OutputFile::create(outputPath, *input);
-    if (!created.file) {
-        out << "Failed to create" << std::endl;
+    if (std::string_view refusal = creationRefusal(outputPath, run); !refusal.empty()) {
+        out << refusal << std::endl;
+        return;
+    }
+    platform::Created created = run.disk.createOutput(outputPath, *input);
+    if (!created.sink) {
+        out << (created.error == platform::CreateError::sameAsSource
+                    ? "Failed to create: the name leads to the capture itself"
+                    : "Failed to create")
+            << std::endl;
         return;
     }
     bool dotsShown = false;
-    wav::WriteError error = wav::writeWaveFile(*created.file, *input, dataLength, formed.settings,
+    wav::WriteError error = wav::writeWaveFile(*created.sink, *input, dataLength, formed.settings,
                                                run.buffer, [&] {
                                                    out << '.' << std::flush;
                                                    dotsShown = true;
                                                });
-    if (error == wav::WriteError::none && !created.file->close()) {
+    if (error == wav::WriteError::none && !created.sink->commit()) {
         error = wav::WriteError::write;
     }
+    created.sink.reset();  // an uncommitted output goes here, leaving any earlier one in place
     if (error != wav::WriteError::none) {
-        created.file->discard();
         out << (dotsShown ? "\n" : "")
             << (error == wav::WriteError::read ? "Failed to read" : "Failed to write") << std::endl;
         return;
+    }
+    if (std::optional<platform::FileId> placed = run.disk.identify(outputPath)) {
+        run.written.insert(*placed);
     }
     input.reset();
     out << std::endl;
 }
 
-int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out) {
-    schedule::LoadedSchedule loaded = schedule::loadSchedule(std::string{schedule::SCHEDULE_FILE_NAME});
+int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                  platform::Disk& disk) {
+    schedule::LoadedSchedule loaded = schedule::loadSchedule(std::string{schedule::SCHEDULE_FILE_NAME}, disk);
     if (loaded.error != schedule::LoadError::none) {
         out << (loaded.error == schedule::LoadError::cannotOpen ? "Failed to open " : "Failed to read ")
             << schedule::SCHEDULE_FILE_NAME << std::endl;
@@ -121,7 +129,7 @@ int runConversion(const std::vector<std::string>& arguments, std::istream& in, s
     out << std::endl;
 
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
-    Run run{loaded.schedule.table, buffer, in, out};
+    Run run{loaded.schedule.table, buffer, in, out, disk};
     for (const std::string& argument : arguments) {
         convertCapture(argument, run);
     }

@@ -1,31 +1,25 @@
 // The thin layer over the operating system's files: one header, one implementation per platform
-// (file_posix.cpp, file_win32.cpp), chosen by CMake.
+// (file_posix.cpp, file_win32.cpp), chosen by CMake. Callers see captures as Sources, outputs as
+// Sinks and the file system as a Disk, so that tests can stand in for any of them.
 #pragma once
 
 #include <chrono>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace platform {
 
 using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
 
-namespace detail {
 // Both platforms mark "no file" with -1: INVALID_HANDLE_VALUE on Windows, an invalid descriptor on
 // POSIX.
 inline constexpr std::intptr_t NO_HANDLE = -1;
-void closeHandle(std::intptr_t handle);  // per platform; ignores NO_HANDLE
-
-// Closes the handle, if any, and leaves NO_HANDLE in its place.
-inline void closeQuietly(std::intptr_t& handle) {
-    closeHandle(std::exchange(handle, NO_HANDLE));
-}
-}  // namespace detail
 
 // The characters that separate directories in a path on this platform.
 std::string_view directorySeparators();
@@ -35,71 +29,73 @@ struct FileTimes {
     Milliseconds modified;
 };
 
-// A regular file open for reading. Anything else (directory, FIFO, device) does not open, and
-// opening never blocks.
-class InputFile {
+// Which file a name or handle leads to: device (volume) and inode (file index).
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    auto operator<=>(const FileId&) const = default;
+};
+
+// A capture open for reading.
+class Source {
 public:
-    static std::optional<InputFile> open(const std::string& path);
-
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
-
-    std::uint64_t length() const;
-    FileTimes times() const;
-
+    virtual ~Source() = default;
+    virtual std::optional<std::uint64_t> length() const = 0;  // nothing when it cannot be queried
+    virtual FileTimes times() const = 0;
+    virtual std::optional<FileId> id() const = 0;
     // Reads up to buffer.size() bytes at the current position: the count read (0 at the end), or
     // nothing on a read error.
-    std::optional<std::size_t> read(std::span<std::byte> buffer);
+    virtual std::optional<std::size_t> read(std::span<std::byte> buffer) = 0;
+    // The operating system's handle where the kernel may copy from it directly.
+    virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
+};
 
-    std::intptr_t handle() const { return handle_; }
-
-private:
-    explicit InputFile(std::intptr_t handle) : handle_(handle) {}
-    std::intptr_t handle_;
+// An output being written. It appears under its name only through commit(); a Sink destroyed
+// without a successful commit leaves nothing, and an earlier file of that name stays as it was.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Sets aside room for `size` bytes where the file system can, so that a full disk shows at
+    // once; false when the room is not there.
+    virtual bool reserve(std::uint64_t size) = 0;
+    virtual bool write(std::span<const std::byte> bytes) = 0;
+    // Closes the file and puts it under its name; false when either fails.
+    virtual bool commit() = 0;
+    virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };
 
 enum class CreateError { none, cannotCreate, sameAsSource };
 
-// A file created (or truncated) for writing. It is never the source file itself: truncating that
-// would destroy the capture.
-class OutputFile {
-public:
-    struct Created;
-    static Created create(const std::string& path, const InputFile& source);
-
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
-
-    bool write(std::span<const std::byte> bytes);
-    bool close();  // false when the last data could not be flushed
-    // Closes and removes what was written, for an output left incomplete by an error.
-    void discard();
-
-    std::intptr_t handle() const { return handle_; }
-
-private:
-    OutputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-    std::intptr_t handle_;
-    std::string path_;
-};
-
-struct OutputFile::Created {
-    std::optional<OutputFile> file;
+struct Created {
+    std::unique_ptr<Sink> sink;
     CreateError error = CreateError::none;
 };
 
+// The files a run opens and creates.
+class Disk {
+public:
+    virtual ~Disk() = default;
+    // A regular file; anything else (directory, FIFO, device) does not open, and opening never
+    // blocks.
+    virtual std::unique_ptr<Source> openInput(const std::string& path) = 0;
+    // An output for `path`, never the source itself (replacing that would destroy the capture).
+    virtual Created createOutput(const std::string& path, const Source& source) = 0;
+    // The file `path` leads to now, following links.
+    virtual std::optional<FileId> identify(const std::string& path) = 0;
+};
+
+// The operating system's own files.
+Disk& systemDisk();
+
+// From now on, a signal that ends the process (interrupt, terminate, hang-up, broken pipe) first
+// removes any temporary file an unfinished output has left, then ends it as the signal would.
+void removeTemporariesOnSignals();
+
 enum class CopyError { none, read, write };
 
-// Copies exactly `length` bytes from the input's position to the output's position, in the
-// kernel where the platform can; `buffer` carries the bytes where it cannot. An input that ends
+// Copies exactly `length` bytes from the source's position to the sink's position, in the
+// kernel where the platform can; `buffer` carries the bytes where it cannot. A source that ends
 // early is a read error.
-CopyError copyBytes(InputFile& input, OutputFile& output, std::uint64_t length,
-                    std::span<std::byte> buffer);
+CopyError copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer);
 
 }  // namespace platform

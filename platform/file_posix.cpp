@@ -1,21 +1,21 @@
-// POSIX files: Linux first (statx birth time, splice), plain POSIX elsewhere.
+// POSIX files: Linux first (statx birth time, O_TMPFILE outputs, splice), plain POSIX elsewhere.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/file.h"
+#include "platform/kernel_copy.h"
 
 namespace platform {
-
-using detail::closeQuietly;
-
 namespace {
-
-using detail::NO_HANDLE;
 
 int fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -25,8 +25,8 @@ Milliseconds toMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
            std::chrono::milliseconds{nanoseconds / 1'000'000};
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+FileId idOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // Retries a call interrupted by a signal.
@@ -51,215 +51,491 @@ bool writeAll(int out, const std::byte* bytes, std::size_t count) {
     return true;
 }
 
-struct KernelCopy {
-    std::uint64_t copied = 0;
-    bool writeFailed = false;
+bool clearNonBlocking(int descriptor) {
+    int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// ---- Temporary names and the signals that must not leave them behind ----
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The one named temporary file that exists at a time, for the handler to remove. Written only
+// with the signals blocked, so the handler never sees it half changed.
+char pendingName[PATH_MAX];
+volatile sig_atomic_t pendingSet = 0;
+bool handlersInstalled = false;
+
+extern "C" void removePendingAndDie(int signal) {
+    if (pendingSet) {
+        ::unlink(pendingName);  // async-signal-safe, as is all of this handler
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);  // delivered when the handler returns: the process ends by this signal
+}
+
+// Holds the cleanup signals back for as long as it lives.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : CLEANUP_SIGNALS) {
+            sigaddset(&held, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
 };
+
+void setPending(const std::string& name) {
+    if (name.size() < sizeof pendingName) {
+        std::memcpy(pendingName, name.c_str(), name.size() + 1);
+        pendingSet = 1;
+    }
+}
+
+void clearPending() { pendingSet = 0; }
+
+// A name beside `target` that no one else uses: ".NAME.PID-N.tmp", hidden from listings.
+std::string hiddenNameFor(const std::string& directory, const std::string& base) {
+    static unsigned counter = 0;
+    return directory + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+           ".tmp";
+}
+
+bool procFdLinksWork() {
+    // Linking /proc/self/fd/N needs no privilege, unlike linkat's AT_EMPTY_PATH.
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// ---- The kernel copy's pipe, made once a run ----
+
+#ifdef __linux__
+constexpr std::size_t PIPE_SIZE = 1024 * 1024;
+
+class SplicePipe {
+public:
+    // The pipe, made and sized on first use; false where none can be had.
+    bool ready() {
+        if (ends_[0] < 0 && ::pipe2(ends_, O_CLOEXEC) == 0) {
+            ::fcntl(ends_[1], F_SETPIPE_SZ, static_cast<int>(PIPE_SIZE));  // smaller is only slower
+        }
+        return ends_[0] >= 0;
+    }
+    int in() const { return ends_[1]; }
+    int out() const { return ends_[0]; }
+    // After a failure bytes may be left inside; a fresh pipe next time starts clean.
+    void reset() {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+        ends_[0] = ends_[1] = -1;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+SplicePipe splicePipe;
+#endif
+
+// ---- Captures ----
+
+class PosixSource final : public Source {
+public:
+    explicit PosixSource(int descriptor) : fd_(descriptor) {}
+    ~PosixSource() override { ::close(fd_); }
+    PosixSource(const PosixSource&) = delete;
+    PosixSource& operator=(const PosixSource&) = delete;
+
+    std::optional<std::uint64_t> length() const override {
+        struct stat status{};
+        if (::fstat(fd_, &status) != 0 || status.st_size < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(status.st_size);
+    }
+
+    FileTimes times() const override {
+        FileTimes times{};
+#ifdef __linux__
+        struct statx extended{};
+        if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &extended) == 0) {
+            times.modified = toMilliseconds(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
+            if (extended.stx_mask & STATX_BTIME) {
+                times.created = toMilliseconds(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
+            }
+            return times;
+        }
+#endif
+        struct stat status{};
+        if (::fstat(fd_, &status) == 0) {
+#ifdef __APPLE__
+            times.modified = toMilliseconds(status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec);
+#else
+            times.modified = toMilliseconds(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+#endif
+        }
+        return times;
+    }
+
+    std::optional<FileId> id() const override {
+        struct stat status{};
+        if (::fstat(fd_, &status) != 0) {
+            return std::nullopt;
+        }
+        return idOf(status);
+    }
+
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+        ssize_t count = retrying([&] { return ::read(fd_, buffer.data(), buffer.size()); });
+        if (count < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
+    std::intptr_t nativeHandle() const override { return fd_; }
+
+private:
+    int fd_;
+};
+
+// ---- Outputs ----
+
+// How an output reaches its name.
+enum class Placement {
+    unnamed,    // an O_TMPFILE file, linked in at the end; it vanishes with the process otherwise
+    hidden,     // a hidden name beside the output, renamed over it at the end
+    asItStands  // a device or FIFO: written directly, there is nothing to replace
+};
+
+class PosixSink final : public Sink {
+public:
+    PosixSink(int descriptor, Placement placement, std::string target, std::string directory,
+              std::string temporary, bool replacing)
+        : fd_(descriptor),
+          placement_(placement),
+          target_(std::move(target)),
+          directory_(std::move(directory)),
+          temporary_(std::move(temporary)),
+          replacing_(replacing) {}
+
+    ~PosixSink() override {
+        if (fd_ < 0) {
+            return;
+        }
+        if (placement_ == Placement::hidden) {
+            SignalsHeld held;
+            ::unlink(temporary_.c_str());
+            clearPending();
+        }
+        ::close(fd_);
+    }
+    PosixSink(const PosixSink&) = delete;
+    PosixSink& operator=(const PosixSink&) = delete;
+
+    bool reserve(std::uint64_t size) override {
+#ifdef __linux__
+        if (placement_ != Placement::asItStands &&
+            retrying([&] { return ::fallocate(fd_, 0, 0, static_cast<off_t>(size)); }) != 0) {
+            // Only a lack of room is a failure; a file system without fallocate just goes on.
+            return errno != ENOSPC && errno != EFBIG && errno != EDQUOT;
+        }
+#else
+        (void)size;
+#endif
+        return true;
+    }
+
+    bool write(std::span<const std::byte> bytes) override {
+        return writeAll(fd_, bytes.data(), bytes.size());
+    }
+
+    bool commit() override {
+        if (fd_ < 0) {
+            return false;
+        }
+        SignalsHeld held;  // from here the file is either complete under its name or gone
+        switch (placement_) {
+            case Placement::asItStands:
+                return closeOutput();
+            case Placement::hidden: {
+                bool placed = closeOutput() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+                if (!placed) {
+                    ::unlink(temporary_.c_str());
+                }
+                clearPending();
+                return placed;
+            }
+            case Placement::unnamed:
+                return commitUnnamed();
+        }
+        return false;
+    }
+
+    std::intptr_t nativeHandle() const override { return fd_; }
+
+private:
+    bool closeOutput() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+    bool linkAs(const std::string& name) const {
+        std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    bool commitUnnamed() {
+        // A new name takes the link at once; an existing one is replaced through a rename.
+        if (!replacing_ && linkAs(target_)) {
+            if (!closeOutput()) {
+                ::unlink(target_.c_str());
+                return false;
+            }
+            return true;
+        }
+        if (!replacing_ && errno != EEXIST) {
+            closeOutput();
+            return false;
+        }
+        std::string temporary;
+        bool linked = false;
+        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+            temporary = hiddenNameFor(directory_, baseName());
+            linked = linkAs(temporary);
+            if (!linked && errno != EEXIST) {
+                break;
+            }
+        }
+        if (!linked) {
+            closeOutput();
+            return false;
+        }
+        setPending(temporary);
+        bool placed = closeOutput() && ::rename(temporary.c_str(), target_.c_str()) == 0;
+        if (!placed) {
+            ::unlink(temporary.c_str());
+        }
+        clearPending();
+        return placed;
+    }
+
+    std::string baseName() const {
+        std::size_t slash = target_.rfind('/');
+        return slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    }
+
+    int fd_;
+    Placement placement_;
+    std::string target_;     // the name the output goes under
+    std::string directory_;  // the directory that holds it
+    std::string temporary_;  // the hidden name, for Placement::hidden
+    bool replacing_;         // whether a file of that name existed when the output was made
+};
+
+std::string directoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::optional<std::string> resolvedLink(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+int openHidden(const std::string& directory, const std::string& base, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = hiddenNameFor(directory, base);
+        SignalsHeld held;  // a signal right after the create must find the name registered
+        int descriptor = retrying(
+            [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+        if (descriptor >= 0) {
+            setPending(name);
+            return descriptor;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+Created createOutput(const std::string& path, const Source& source) {
+    std::string target = path;
+    struct stat existing{};
+    bool replacing = ::lstat(path.c_str(), &existing) == 0;
+    if (!replacing && errno != ENOENT) {
+        return {nullptr, CreateError::cannotCreate};
+    }
+    if (replacing && S_ISLNK(existing.st_mode)) {
+        // The link stays; the file it leads to is what gets replaced.
+        std::optional<std::string> resolved = resolvedLink(path);
+        if (!resolved || ::stat(resolved->c_str(), &existing) != 0) {
+            return {nullptr, CreateError::cannotCreate};
+        }
+        target = *resolved;
+    }
+    if (replacing && source.id() == idOf(existing)) {
+        return {nullptr, CreateError::sameAsSource};
+    }
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        // A device or FIFO is written as it stands; a FIFO without a reader fails at once.
+        int descriptor = retrying([&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
+        if (descriptor < 0 || !clearNonBlocking(descriptor)) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            return {nullptr, CreateError::cannotCreate};
+        }
+        return {std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", "", true),
+                CreateError::none};
+    }
+
+    std::string directory = directoryOf(target);
+    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    Placement placement = Placement::hidden;
+    int descriptor = -1;
+    std::string temporary;
+#ifdef O_TMPFILE
+    if (procFdLinksWork()) {
+        descriptor = retrying([&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        placement = Placement::unnamed;
+    }
+#endif
+    if (descriptor < 0) {
+        placement = Placement::hidden;
+        descriptor = openHidden(directory, base, temporary);
+    }
+    if (descriptor < 0) {
+        return {nullptr, CreateError::cannotCreate};
+    }
+    auto sink = std::make_unique<PosixSink>(descriptor, placement, target, directory, temporary, replacing);
+    // The replaced file's permissions carry over to the one that takes its place.
+    if (replacing && ::fchmod(descriptor, existing.st_mode & 0777) != 0) {
+        return {nullptr, CreateError::cannotCreate};
+    }
+    return {std::move(sink), CreateError::none};
+}
+
+class PosixDisk final : public Disk {
+public:
+    std::unique_ptr<Source> openInput(const std::string& path) override {
+        // O_NONBLOCK so that a FIFO given as a capture cannot hang the run; it is refused below.
+        int descriptor = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+        if (descriptor < 0) {
+            return nullptr;
+        }
+        struct stat status{};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !clearNonBlocking(descriptor)) {
+            ::close(descriptor);
+            return nullptr;
+        }
+        return std::make_unique<PosixSource>(descriptor);
+    }
+
+    Created createOutput(const std::string& path, const Source& source) override {
+        return platform::createOutput(path, source);
+    }
+
+    std::optional<FileId> identify(const std::string& path) override {
+        struct stat status{};
+        if (::stat(path.c_str(), &status) != 0) {
+            return std::nullopt;
+        }
+        return idOf(status);
+    }
+};
+
+}  // namespace
+
+std::string_view directorySeparators() { return "/\\"; }
+
+Disk& systemDisk() {
+    static PosixDisk disk;
+    return disk;
+}
+
+void removeTemporariesOnSignals() {
+    if (handlersInstalled) {
+        return;
+    }
+    handlersInstalled = true;
+    for (int signal : CLEANUP_SIGNALS) {
+        struct sigaction action{};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        for (int other : CLEANUP_SIGNALS) {
+            sigaddset(&action.sa_mask, other);
+        }
+        struct sigaction previous{};
+        // A signal the caller's parent chose to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+namespace detail {
 
 // Moves bytes from the capture's page cache to the output's through a pipe of our own, without a
 // copy into this process. Measured here, this keeps up with cp, while copy_file_range (whose
-// internal pipe is small) fell well behind it at the payload's 218-byte offset. Where it stops
-// short on the reading side (refused by the file system, an error, or the end of the input) the
-// caller carries on through a buffer, which also tells what went wrong.
-KernelCopy copyInKernel(int in, int out, std::uint64_t length) {
+// internal pipe is small) fell well behind it at the payload's 218-byte offset.
+KernelCopy copyInKernel(std::intptr_t source, std::intptr_t sink, std::uint64_t length) {
     KernelCopy result;
 #ifdef __linux__
-    constexpr std::size_t PIPE_SIZE = 1024 * 1024;
+    int in = fd(source);
+    int out = fd(sink);
     struct stat outputStatus{};
-    int ends[2];
     // Every regular file can take spliced pages; a device or a socket may not.
-    if (::fstat(out, &outputStatus) != 0 || !S_ISREG(outputStatus.st_mode) ||
-        ::pipe2(ends, O_CLOEXEC) != 0) {
+    if (::fstat(out, &outputStatus) != 0 || !S_ISREG(outputStatus.st_mode) || !splicePipe.ready()) {
         return result;
     }
-    ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(PIPE_SIZE));  // a smaller pipe is only slower
     while (result.copied < length) {
         std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - result.copied, PIPE_SIZE));
-        ssize_t filled =
-            retrying([&] { return ::splice(in, nullptr, ends[1], nullptr, want, SPLICE_F_MOVE); });
+        ssize_t filled = retrying(
+            [&] { return ::splice(in, nullptr, splicePipe.in(), nullptr, want, SPLICE_F_MOVE); });
         if (filled <= 0) {
             break;
         }
         for (ssize_t drained = 0; drained < filled;) {
             ssize_t moved = retrying([&] {
-                return ::splice(ends[0], nullptr, out, nullptr,
+                return ::splice(splicePipe.out(), nullptr, out, nullptr,
                                 static_cast<std::size_t>(filled - drained), SPLICE_F_MOVE);
             });
             if (moved <= 0) {
                 result.writeFailed = true;
-                break;
+                splicePipe.reset();
+                return result;
             }
             drained += moved;
             result.copied += static_cast<std::uint64_t>(moved);
         }
-        if (result.writeFailed) {
-            break;
-        }
     }
-    ::close(ends[0]);
-    ::close(ends[1]);
 #else
-    (void)in;
-    (void)out;
+    (void)source;
+    (void)sink;
     (void)length;
 #endif
     return result;
 }
 
-}  // namespace
-
-void detail::closeHandle(std::intptr_t handle) {
-    if (handle != NO_HANDLE) {
-        ::close(fd(handle));
-    }
-}
-
-std::string_view directorySeparators() { return "/\\"; }
-
-std::optional<InputFile> InputFile::open(const std::string& path) {
-    // O_NONBLOCK so that a FIFO given as a capture cannot hang the run; it is refused below.
-    int descriptor = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    struct stat status{};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    return InputFile{descriptor};
-}
-
-std::uint64_t InputFile::length() const {
-    struct stat status{};
-    if (::fstat(fd(handle_), &status) != 0 || status.st_size < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(status.st_size);
-}
-
-FileTimes InputFile::times() const {
-    FileTimes times{};
-#ifdef __linux__
-    struct statx extended{};
-    if (::statx(fd(handle_), "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &extended) == 0) {
-        times.modified = toMilliseconds(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
-        if (extended.stx_mask & STATX_BTIME) {
-            times.created = toMilliseconds(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
-        }
-        return times;
-    }
-#endif
-    struct stat status{};
-    if (::fstat(fd(handle_), &status) == 0) {
-#ifdef __APPLE__
-        times.modified = toMilliseconds(status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec);
-#else
-        times.modified = toMilliseconds(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
-#endif
-    }
-    return times;
-}
-
-std::optional<std::size_t> InputFile::read(std::span<std::byte> buffer) {
-    ssize_t count = retrying([&] { return ::read(fd(handle_), buffer.data(), buffer.size()); });
-    if (count < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(count);
-}
-
-OutputFile::Created OutputFile::create(const std::string& path, const InputFile& source) {
-    // Not truncated on open: the name may lead to the capture itself, which must survive. A FIFO
-    // without a reader fails at once instead of blocking.
-    int descriptor = retrying([&] {
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    });
-    if (descriptor < 0) {
-        return {std::nullopt, CreateError::cannotCreate};
-    }
-    struct stat outputStatus{};
-    struct stat sourceStatus{};
-    if (::fstat(descriptor, &outputStatus) != 0 || ::fstat(fd(source.handle()), &sourceStatus) != 0) {
-        ::close(descriptor);
-        return {std::nullopt, CreateError::cannotCreate};
-    }
-    if (sameFile(outputStatus, sourceStatus)) {
-        ::close(descriptor);
-        return {std::nullopt, CreateError::sameAsSource};
-    }
-    int flags = ::fcntl(descriptor, F_GETFL);
-    bool ready = flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    // A new file is already empty; truncating it anyway would make ext4 flush it to disk on
-    // close (its guard for files rewritten in place), which costs more than the whole copy.
-    if (ready && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0) {
-        ready = retrying([&] { return ::ftruncate(descriptor, 0); }) == 0;
-    }
-    if (!ready) {
-        ::close(descriptor);
-        return {std::nullopt, CreateError::cannotCreate};
-    }
-    return {OutputFile{descriptor, path}, CreateError::none};
-}
-
-bool OutputFile::write(std::span<const std::byte> bytes) {
-    return writeAll(fd(handle_), bytes.data(), bytes.size());
-}
-
-bool OutputFile::close() {
-    if (handle_ == NO_HANDLE) {
-        return false;
-    }
-    int result = ::close(fd(handle_));
-    handle_ = NO_HANDLE;
-    return result == 0;
-}
-
-void OutputFile::discard() {
-    if (handle_ == NO_HANDLE) {
-        return;
-    }
-    struct stat opened{};
-    struct stat named{};
-    bool regular = ::fstat(fd(handle_), &opened) == 0 && S_ISREG(opened.st_mode);
-    if (regular) {
-        // Remove the name only when it is this very file; through a link, empty the target
-        // instead, so that nothing incomplete is left either way.
-        if (::lstat(path_.c_str(), &named) == 0 && sameFile(opened, named)) {
-            ::unlink(path_.c_str());
-        } else {
-            retrying([&] { return ::ftruncate(fd(handle_), 0); });
-        }
-    }
-    closeQuietly(handle_);
-}
-
-CopyError copyBytes(InputFile& input, OutputFile& output, std::uint64_t length,
-                    std::span<std::byte> buffer) {
-    int in = fd(input.handle());
-    int out = fd(output.handle());
-    KernelCopy kernel = copyInKernel(in, out, length);
-    if (kernel.writeFailed) {
-        return CopyError::write;
-    }
-    std::uint64_t copied = kernel.copied;
-    while (copied < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
-        ssize_t count = retrying([&] { return ::read(in, buffer.data(), want); });
-        if (count <= 0) {
-            return CopyError::read;  // an error, or the capture ended before its length
-        }
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(count))) {
-            return CopyError::write;
-        }
-        copied += static_cast<std::uint64_t>(count);
-    }
-    return CopyError::none;
-}
-
+}  // namespace detail
 }  // namespace platform

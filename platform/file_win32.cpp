@@ -1,27 +1,20 @@
-// Windows files: the wide Win32 calls, opened without sharing.
+// Windows files: the wide Win32 calls, opened without sharing. An output is written to a hidden
+// file beside it that is marked for deletion from the moment it exists, so that a closed console,
+// TerminateProcess or a crash leave nothing; only a complete file is unmarked and renamed over it.
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace platform {
-
-using detail::closeQuietly;
-
 namespace {
 
-using detail::NO_HANDLE;
-
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::wstring widen(const std::string& text) {
-    int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
+std::intptr_t handleValue(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 // FILETIME counts 100 ns ticks from 1601; the calendar fields come from <chrono> on every build.
 Milliseconds toMilliseconds(const FILETIME& time) {
@@ -31,140 +24,250 @@ Milliseconds toMilliseconds(const FILETIME& time) {
     return Milliseconds{std::chrono::milliseconds{ticks / 10'000 - MILLISECONDS_FROM_1601_TO_1970}};
 }
 
-bool sameFile(HANDLE a, HANDLE b) {
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+std::optional<FileId> idOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return FileId{info.dwVolumeSerialNumber,
+                  static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
-bool writeAll(HANDLE out, const std::byte* bytes, std::size_t count) {
-    while (count > 0) {
-        DWORD step = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(out, bytes, step, &written, nullptr) || written == 0) {
+// The full path, so that the output's directory and a rename target are unambiguous.
+std::wstring fullPath(const std::wstring& path) {
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::wstring result(size, L'\0');
+    DWORD written = ::GetFullPathNameW(path.c_str(), size, result.data(), nullptr);
+    result.resize(written < size ? written : 0);
+    return result.empty() ? path : result;
+}
+
+bool markForDeletion(HANDLE handle, bool deleteOnClose) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+bool renameOver(HANDLE handle, const std::wstring& target) {
+    std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(target.begin(), target.end(), info->FileName);
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
+class WindowsSource final : public Source {
+public:
+    explicit WindowsSource(HANDLE handle) : handle_(handle) {}
+    ~WindowsSource() override { ::CloseHandle(handle_); }
+    WindowsSource(const WindowsSource&) = delete;
+    WindowsSource& operator=(const WindowsSource&) = delete;
+
+    std::optional<std::uint64_t> length() const override {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    FileTimes times() const override {
+        FileTimes times{};
+        FILETIME created{};
+        FILETIME written{};
+        if (::GetFileTime(handle_, &created, nullptr, &written)) {
+            times.modified = toMilliseconds(written);
+            if (created.dwHighDateTime != 0 || created.dwLowDateTime != 0) {
+                times.created = toMilliseconds(created);
+            }
+        }
+        return times;
+    }
+
+    std::optional<FileId> id() const override { return idOf(handle_); }
+
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+        DWORD count = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+        if (!::ReadFile(handle_, buffer.data(), want, &count, nullptr)) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class WindowsSink final : public Sink {
+public:
+    // `target` empty: a device written as it stands, with nothing to rename.
+    WindowsSink(HANDLE handle, std::wstring target) : handle_(handle), target_(std::move(target)) {}
+    ~WindowsSink() override {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);  // still marked: the unfinished file goes with its handle
+        }
+    }
+    WindowsSink(const WindowsSink&) = delete;
+    WindowsSink& operator=(const WindowsSink&) = delete;
+
+    bool reserve(std::uint64_t size) override {
+        if (target_.empty()) {
+            return true;
+        }
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+        if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation, sizeof allocation)) {
+            return true;
+        }
+        DWORD error = ::GetLastError();
+        return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+    }
+
+    bool write(std::span<const std::byte> bytes) override {
+        while (!bytes.empty()) {
+            DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(handle_, bytes.data(), step, &written, nullptr) || written == 0) {
+                return false;
+            }
+            bytes = bytes.subspan(written);
+        }
+        return true;
+    }
+
+    bool commit() override {
+        if (handle_ == INVALID_HANDLE_VALUE) {
             return false;
         }
-        bytes += written;
-        count -= written;
+        // The rename goes through the open handle, so the file is unmarked only once it has
+        // its name; a failed rename marks it again and it goes on close.
+        bool placed = target_.empty() ||
+                      (markForDeletion(handle_, false) &&
+                       (renameOver(handle_, target_) || (markForDeletion(handle_, true), false)));
+        bool closed = ::CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return placed && closed;
     }
-    return true;
-}
+
+private:
+    HANDLE handle_;
+    std::wstring target_;
+};
+
+class WindowsDisk final : public Disk {
+public:
+    std::unique_ptr<Source> openInput(const std::string& path) override {
+        // Share mode 0: a capture another program holds open cannot be opened. A directory does
+        // not open without backup semantics, and anything but a disk file is refused below.
+        HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return nullptr;
+        }
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            ::CloseHandle(handle);
+            return nullptr;
+        }
+        return std::make_unique<WindowsSource>(handle);
+    }
+
+    Created createOutput(const std::string& path, const Source& source) override {
+        std::wstring target = fullPath(widen(path));
+        // Look at what the name holds now, without taking it from anyone.
+        HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (existing != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION info{};
+            bool known = ::GetFileInformationByHandle(existing, &info);
+            bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
+            bool same = known && source.id() == idOf(existing);
+            ::CloseHandle(existing);
+            if (same) {
+                return {nullptr, CreateError::sameAsSource};
+            }
+            if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return {nullptr, CreateError::cannotCreate};
+            }
+            if (!disk) {
+                return writeAsItStands(target);
+            }
+        }
+        return createHidden(target);
+    }
+
+    std::optional<FileId> identify(const std::string& path) override {
+        HANDLE handle = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        std::optional<FileId> id = idOf(handle);
+        ::CloseHandle(handle);
+        return id;
+    }
+
+private:
+    static Created writeAsItStands(const std::wstring& target) {
+        HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return {nullptr, CreateError::cannotCreate};
+        }
+        return {std::make_unique<WindowsSink>(handle, L""), CreateError::none};
+    }
+
+    static Created createHidden(const std::wstring& target) {
+        std::size_t slash = target.find_last_of(L'\\');
+        std::wstring directory = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+        std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::wstring name = directory + L"\\." + base + L"." + std::to_wstring(::GetCurrentProcessId()) +
+                                L"-" + std::to_wstring(++counter) + L".tmp";
+            HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                if (::GetLastError() == ERROR_FILE_EXISTS) {
+                    continue;
+                }
+                return {nullptr, CreateError::cannotCreate};
+            }
+            if (!markForDeletion(handle, true)) {
+                ::CloseHandle(handle);
+                ::DeleteFileW(name.c_str());
+                return {nullptr, CreateError::cannotCreate};
+            }
+            return {std::make_unique<WindowsSink>(handle, target), CreateError::none};
+        }
+        return {nullptr, CreateError::cannotCreate};
+    }
+};
 
 }  // namespace
 
-void detail::closeHandle(std::intptr_t handle) {
-    if (handle != NO_HANDLE) {
-        ::CloseHandle(native(handle));
-    }
-}
-
 std::string_view directorySeparators() { return "\\"; }
 
-std::optional<InputFile> InputFile::open(const std::string& path) {
-    // Share mode 0: a capture another program holds open cannot be opened. A directory does not
-    // open without backup semantics, and anything but a disk file is refused below.
-    HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        return std::nullopt;
-    }
-    return InputFile{reinterpret_cast<std::intptr_t>(handle)};
+Disk& systemDisk() {
+    static WindowsDisk disk;
+    return disk;
 }
 
-std::uint64_t InputFile::length() const {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(native(handle_), &size) || size.QuadPart < 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
+// Windows ends a process without running its code, and the delete-on-close mark already removes
+// an unfinished output then.
+void removeTemporariesOnSignals() {}
 
-FileTimes InputFile::times() const {
-    FileTimes times{};
-    FILETIME created{};
-    FILETIME written{};
-    if (::GetFileTime(native(handle_), &created, nullptr, &written)) {
-        times.modified = toMilliseconds(written);
-        if (created.dwHighDateTime != 0 || created.dwLowDateTime != 0) {
-            times.created = toMilliseconds(created);
-        }
-    }
-    return times;
-}
+namespace detail {
 
-std::optional<std::size_t> InputFile::read(std::span<std::byte> buffer) {
-    DWORD count = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    if (!::ReadFile(native(handle_), buffer.data(), want, &count, nullptr)) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(count);
-}
+KernelCopy copyInKernel(std::intptr_t, std::intptr_t, std::uint64_t) { return {}; }
 
-OutputFile::Created OutputFile::create(const std::string& path, const InputFile& source) {
-    // Opened before it is truncated, so that a name leading to the capture itself is refused
-    // with the capture intact.
-    HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {std::nullopt, CreateError::cannotCreate};
-    }
-    if (sameFile(handle, native(source.handle()))) {
-        ::CloseHandle(handle);
-        return {std::nullopt, CreateError::sameAsSource};
-    }
-    if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
-        ::CloseHandle(handle);
-        return {std::nullopt, CreateError::cannotCreate};
-    }
-    return {OutputFile{reinterpret_cast<std::intptr_t>(handle), path}, CreateError::none};
-}
-
-bool OutputFile::write(std::span<const std::byte> bytes) {
-    return writeAll(native(handle_), bytes.data(), bytes.size());
-}
-
-bool OutputFile::close() {
-    if (handle_ == NO_HANDLE) {
-        return false;
-    }
-    bool closed = ::CloseHandle(native(handle_)) != 0;
-    handle_ = NO_HANDLE;
-    return closed;
-}
-
-void OutputFile::discard() {
-    if (handle_ == NO_HANDLE) {
-        return;
-    }
-    bool disk = ::GetFileType(native(handle_)) == FILE_TYPE_DISK;
-    closeQuietly(handle_);
-    if (disk) {
-        ::DeleteFileW(widen(path_).c_str());
-    }
-}
-
-CopyError copyBytes(InputFile& input, OutputFile& output, std::uint64_t length,
-                    std::span<std::byte> buffer) {
-    std::uint64_t copied = 0;
-    while (copied < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
-        std::optional<std::size_t> count = input.read(buffer.first(want));
-        if (!count || *count == 0) {
-            return CopyError::read;  // an error, or the capture ended before its length
-        }
-        if (!writeAll(native(output.handle()), buffer.data(), *count)) {
-            return CopyError::write;
-        }
-        copied += *count;
-    }
-    return CopyError::none;
-}
-
+}  // namespace detail
 }  // namespace platform

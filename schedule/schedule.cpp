@@ -49,8 +49,8 @@ const ScheduleEntry* findEntry(const ScheduleTable& table, std::string_view key)
     return found == table.end() ? nullptr : &found->second;
 }
 
-LoadedSchedule loadSchedule(const std::string& path) {
-    std::optional<platform::InputFile> file = platform::InputFile::open(path);
+LoadedSchedule loadSchedule(const std::string& path, platform::Disk& disk) {
+    std::unique_ptr<platform::Source> file = disk.openInput(path);
     if (!file) {
         return {{}, LoadError::cannotOpen};
     }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace schedule {
 
 inline constexpr std::string_view SCHEDULE_FILE_NAME = "schedule.txt";
@@ -47,6 +49,6 @@ struct LoadedSchedule {
 };
 
 // Reads and parses the schedule file at `path`.
-LoadedSchedule loadSchedule(const std::string& path);
+LoadedSchedule loadSchedule(const std::string& path, platform::Disk& disk = platform::systemDisk());
 
 }  // namespace schedule

@@ -153,13 +153,17 @@ const DialogueCase DIALOGUE_CASES[] = {
      .arguments = {"d-1.dat"},
      .output = "d: 137.5 MHz @ 2 Msps\n\n"
                "d-1.dat\n4 bytes (137.5 MHz @ 2 Msps) -> d-1.dat.wav\nFailed to create\n"},
-    {.what = "a longer earlier output is truncated, and a repeated argument converted again",
+    {.what = "a longer earlier output is replaced; the same output name twice in a run is refused",
+     .where = Where::slashSeparates,
      .schedule = "1 137.5 t 2\n",
-     .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}},
-     .arguments = {"t-1.dat", "t-1.dat"},
+     .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}, {"b/t-1.dat", bytes(48, 4)}},
+     .arguments = {"t-1.dat", "b/t-1.dat", "t-1.dat"},
      .output = "t: 137.5 MHz @ 2 Msps\n\n"
                "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n\n"
-               "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n\n",
+               "b/t-1.dat\n48 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
+               "Failed to create: an earlier capture of this run was written there\n"
+               "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
+               "Failed to create: an earlier capture of this run was written there\n",
      .waves = {{"t-1.dat.wav", "t-1.dat", 2'000'000, 137'500'000, 0ms}}},
     {.what = "keys: the title up to its last dash, or the whole title",
      .schedule = "1 10 noaa-19-pass 1\n1 20 sat 1\n1 30 noext 1\n",
@@ -235,8 +239,8 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
         expectedNames.push_back(topLevelName(wave.name));
         std::string written = scratch.read(wave.name);
         std::string source = scratch.read(wave.source);
-        EXPECT_EQ(written, testing_support::expectedWave(written, source, wave.sampleRateHz,
-                                                         wave.frequencyHz))
+        EXPECT_TRUE(testing_support::sameBytes(
+            written, testing_support::expectedWave(written, source, wave.sampleRateHz, wave.frequencyHz)))
             << wave.name;
         testing_support::WaveTimes times = testing_support::readWaveTimes(written);
         EXPECT_TRUE(times.weekdaysMatch) << wave.name;

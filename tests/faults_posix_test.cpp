@@ -1,7 +1,7 @@
 // Faults a user's machine can throw at capwav, made real on Linux: a full disk, a capture that
-// yields fewer bytes than its length, captures that are not files, an output name that leads back
-// to the capture, and schedules that cannot be read. Nothing may be lost: every input stays as it
-// was, and no incomplete output is left behind.
+// yields fewer bytes than its length, captures that are not files, output names that are links,
+// and schedules that cannot be read. Nothing may be lost: every input stays as it was, an earlier
+// output stays until a new one is complete, and no incomplete or temporary file is left behind.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,6 @@ std::string line2(const std::string& name, std::size_t length, const char* setti
     return name + "\n" + std::to_string(length) + " bytes (" + settings + ") -> " + name + ".wav\n";
 }
 
-const std::string ECHO = "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\n\n";
 const std::string NEXT_CONVERTED = line2("next-1.dat", 40, "145.8 MHz @ 2 Msps") + "\n";
 
 void expectInputsUnchanged(const Scratch& scratch) {
@@ -42,111 +41,123 @@ void expectNextConverted(const Scratch& scratch) {
     EXPECT_EQ(written, testing_support::expectedWave(written, SMALL, 2'000'000, 145'800'000));
 }
 
-TEST(Faults, FullDiskDuringTheHeaderOrThePayload) {
-    const std::string capFails =
-        line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + "Failed to write\n";
-    const std::string nextFails =
-        line2("next-1.dat", SMALL.size(), "145.8 MHz @ 2 Msps") + "Failed to write\n";
-    struct Case {
-        const char* what;
-        std::uint64_t fileSizeLimit;
-        std::string output;
-        bool nextFits;
-    } cases[] = {
-        {"mid-header", 100, ECHO + capFails + nextFails, false},
-        {"mid-payload", 1024 * 1024 + 3, ECHO + capFails + NEXT_CONVERTED, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch scratch;
-        prepare(scratch);
-        RunResult result = scratch.run({"cap-1.dat", "next-1.dat"}, "", c.fileSizeLimit);
-        EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.output, c.output);
-        EXPECT_FALSE(scratch.exists("cap-1.dat.wav")) << "an incomplete output was left behind";
-        expectInputsUnchanged(scratch);
-        if (c.nextFits) {
-            expectNextConverted(scratch);
-        } else {
-            EXPECT_FALSE(scratch.exists("next-1.dat.wav"));
-        }
+const std::string EARLIER = testing_support::capturePattern(300, 7);
+
+// No temporary file may be left beside the outputs.
+void expectNoHiddenFiles(const Scratch& scratch) {
+    for (const std::string& name : scratch.names()) {
+        EXPECT_NE(name.front(), '.') << name << " was left behind";
     }
 }
 
-TEST(Faults, OutputLinkedToAFullDevice) {
-    Scratch scratch;
-    prepare(scratch);
-    fs::create_symlink("/dev/full", scratch.path("cap-1.dat.wav"));
-    RunResult result = scratch.run({"cap-1.dat", "next-1.dat"});
-    EXPECT_EQ(result.output, ECHO + line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") +
-                                 "Failed to write\n" + NEXT_CONVERTED);
-    // The user's link is theirs; nothing of the capture landed anywhere.
-    EXPECT_EQ(fs::read_symlink(scratch.path("cap-1.dat.wav")), "/dev/full");
-    expectInputsUnchanged(scratch);
-    expectNextConverted(scratch);
+struct FaultCase {
+    const char* what;
+    void (*setup)(const Scratch& scratch);
+    std::string argument;  // the capture that meets the fault; next-1.dat follows it
+    std::optional<std::uint64_t> fileSizeLimit;
+    std::string output;    // what the console shows for that capture
+    void (*left)(const Scratch& scratch);  // what must be left of it
+    bool nextFits = true;
+};
+
+void nothing(const Scratch&) {}
+
+std::string capLine(const char* message) {
+    return line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + message + "\n";
 }
 
-TEST(Faults, CaptureYieldingFewerBytesThanItsLength) {
+const FaultCase FAULT_CASES[] = {
+    {"a full disk in the header", nothing, "cap-1.dat", 100, capLine("Failed to write"),
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("cap-1.dat.wav")); }, false},
+    {"a full disk in the payload, over an earlier output",
+     [](const Scratch& s) { s.write("cap-1.dat.wav", EARLIER); }, "cap-1.dat", 1024 * 1024 + 3,
+     capLine("Failed to write"), [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), EARLIER); }},
+    {"an output linked to a full device",
+     [](const Scratch& s) { fs::create_symlink("/dev/full", s.path("cap-1.dat.wav")); }, "cap-1.dat",
+     std::nullopt, capLine("Failed to write"),
+     // The user's link is theirs; nothing of the capture landed anywhere.
+     [](const Scratch& s) { EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "/dev/full"); }},
+    {"an output linked to a file, with a full disk",
+     [](const Scratch& s) {
+         s.write("kept.wav", EARLIER);
+         fs::create_symlink("kept.wav", s.path("cap-1.dat.wav"));
+     },
+     "cap-1.dat", 1024 * 1024 + 3, capLine("Failed to write"),
+     [](const Scratch& s) {
+         EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "kept.wav");
+         EXPECT_EQ(s.read("kept.wav"), EARLIER);
+     }},
+    {"an output linked to a file is replaced through its link",
+     [](const Scratch& s) {
+         s.write("kept.wav", EARLIER);
+         fs::permissions(s.path("kept.wav"), fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_symlink("kept.wav", s.path("cap-1.dat.wav"));
+     },
+     "cap-1.dat", std::nullopt, line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + "\n",
+     [](const Scratch& s) {
+         EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "kept.wav");
+         std::string written = s.read("kept.wav");
+         EXPECT_TRUE(testing_support::sameBytes(
+             written, testing_support::expectedWave(written, CAPTURE, 2'000'000, 137'500'000)));
+         EXPECT_EQ(fs::status(s.path("kept.wav")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+     }},
+    {"an output that is a symbolic link to the capture",
+     [](const Scratch& s) { fs::create_symlink("cap-1.dat", s.path("cap-1.dat.wav")); }, "cap-1.dat",
+     std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
+     [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), CAPTURE); }},
+    {"an output that is a hard link to the capture",
+     [](const Scratch& s) { fs::create_hard_link(s.path("cap-1.dat"), s.path("cap-1.dat.wav")); },
+     "cap-1.dat", std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
+     [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), CAPTURE); }},
     // sysfs reports 4096 bytes for this file and yields a few: the copy comes up short.
-    const fs::path shortFile = "/sys/kernel/uevent_seqnum";
-    if (!fs::exists(shortFile)) {
-        GTEST_SKIP() << shortFile << " is not here";
-    }
-    Scratch scratch;
-    prepare(scratch);
-    scratch.write("schedule.txt", "1 137.5 uevent_seqnum 2\n1 145.8 next 2\n");
-    RunResult result = scratch.run({shortFile.string(), "next-1.dat"});
-    EXPECT_EQ(result.output, "uevent_seqnum: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\n\n"
-                             "/sys/kernel/uevent_seqnum\n"
-                             "4096 bytes (137.5 MHz @ 2 Msps) -> uevent_seqnum.wav\n"
-                             "Failed to read\n" +
-                                 NEXT_CONVERTED);
-    EXPECT_FALSE(scratch.exists("uevent_seqnum.wav"));
-    expectInputsUnchanged(scratch);
-    expectNextConverted(scratch);
-}
-
-TEST(Faults, CapturesThatAreNotRegularFiles) {
-    Scratch scratch;
-    prepare(scratch);
-    fs::create_directory(scratch.path("dir-1.dat"));
-    ASSERT_EQ(::mkfifo(scratch.path("fifo-1.dat").c_str(), 0644), 0);
+    {"a capture yielding fewer bytes than its length", nothing, "/sys/kernel/uevent_seqnum", std::nullopt,
+     "/sys/kernel/uevent_seqnum\n4096 bytes (137.5 MHz @ 2 Msps) -> uevent_seqnum.wav\nFailed to read\n",
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("uevent_seqnum.wav")); }},
+    {"a directory as the capture", [](const Scratch& s) { fs::create_directory(s.path("dir-1.dat")); },
+     "dir-1.dat", std::nullopt, "dir-1.dat\nFailed to open\n", nothing},
     // The FIFO has no writer: opening it for reading must neither block nor succeed.
-    RunResult result = scratch.run({"dir-1.dat", "fifo-1.dat", "/dev/zero", "next-1.dat"});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output, ECHO + "dir-1.dat\nFailed to open\nfifo-1.dat\nFailed to open\n"
-                                    "/dev/zero\nFailed to open\n" + NEXT_CONVERTED);
-    EXPECT_FALSE(scratch.exists("fifo-1.dat.wav"));
-    EXPECT_FALSE(scratch.exists("zero.wav"));
-    expectInputsUnchanged(scratch);
-    expectNextConverted(scratch);
-}
+    {"a FIFO as the capture",
+     [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.path("fifo-1.dat").c_str(), 0644), 0); }, "fifo-1.dat",
+     std::nullopt, "fifo-1.dat\nFailed to open\n",
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("fifo-1.dat.wav")); }},
+    {"a device as the capture", nothing, "/dev/zero", std::nullopt, "/dev/zero\nFailed to open\n",
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("zero.wav")); }},
+};
 
-TEST(Faults, OutputNameThatIsTheCaptureItself) {
-    struct Case {
-        const char* what;
-        void (*link)(const fs::path& capture, const fs::path& output);
-    } cases[] = {
-        {"symbolic link", [](const fs::path& capture, const fs::path& output) {
-             fs::create_symlink(capture.filename(), output);
-         }},
-        {"hard link", [](const fs::path& capture, const fs::path& output) {
-             fs::create_hard_link(capture, output);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scratch scratch;
-        prepare(scratch);
-        c.link(scratch.path("cap-1.dat"), scratch.path("cap-1.dat.wav"));
-        RunResult result = scratch.run({"cap-1.dat", "next-1.dat"});
-        EXPECT_EQ(result.output, ECHO + line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") +
-                                     "Failed to create\n" + NEXT_CONVERTED);
-        EXPECT_EQ(scratch.read("cap-1.dat.wav"), CAPTURE);
-        expectInputsUnchanged(scratch);
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+
+class Fault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(Fault, IsReportedAndLosesNothing) {
+    const FaultCase& c = GetParam();
+    if (c.argument.starts_with("/sys/") && !fs::exists(c.argument)) {
+        GTEST_SKIP() << c.argument << " is not here";
+    }
+    Scratch scratch;
+    prepare(scratch);
+    // The schedule names every capture of the table.
+    scratch.write("schedule.txt", "1 137.5 cap 2\n1 145.8 next 2\n1 137.5 uevent_seqnum 2\n");
+    c.setup(scratch);
+    RunResult result = scratch.run({c.argument, "next-1.dat"}, "", c.fileSizeLimit);
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string echo = "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\nuevent_seqnum: 137.5 MHz @ 2 Msps\n\n";
+    const std::string next = c.nextFits ? NEXT_CONVERTED
+                                        : line2("next-1.dat", SMALL.size(), "145.8 MHz @ 2 Msps") + "Failed to write\n";
+    EXPECT_EQ(result.output, echo + c.output + next);
+    c.left(scratch);
+    expectInputsUnchanged(scratch);
+    expectNoHiddenFiles(scratch);
+    if (c.nextFits) {
         expectNextConverted(scratch);
+    } else {
+        EXPECT_FALSE(scratch.exists("next-1.dat.wav"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fault, testing::ValuesIn(FAULT_CASES),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 TEST(Faults, SchedulesThatCannotBeRead) {
     struct Case {

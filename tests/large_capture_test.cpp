@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/scratch.h"
+#include "wav/little_endian.h"
+#include "wav/wave_output.h"
 
 namespace {
 
@@ -15,21 +18,10 @@ constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
 // 2^20 + 1 full blocks and a final block of 2 bytes: the block counter then stands at 2, so the
 // last read prints a dot after the 256 of the full 16 MiB runs.
 constexpr std::uint64_t CAPTURE_LENGTH = 4 * GIB + 4096 + 2;
-constexpr std::size_t RF64_HEADER = 254;
+constexpr std::size_t RF64_HEADER = wav::RF64_HEADER_SIZE;
 
-std::uint64_t littleEndianAt(const std::string& bytes, std::size_t at, int width) {
-    std::uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
-std::uint64_t u64At(const std::string& bytes, std::size_t at) { return littleEndianAt(bytes, at, 8); }
-
-std::uint32_t u32At(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(littleEndianAt(bytes, at, 4));
-}
+using wav::u32At;
+using wav::u64At;
 
 // Whether the output's payload equals the capture, read side by side in blocks.
 bool payloadMatches(const std::filesystem::path& wave, const std::filesystem::path& capture) {
@@ -51,6 +43,12 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
     Scratch scratch;
     std::filesystem::space_info space = std::filesystem::space(scratch.work());
     if (space.available < CAPTURE_LENGTH + GIB) {
+        // CI must check RF64 for real: there a lack of room is a failure, not a skip.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") {
+            FAIL() << "CI has too little room for the large capture: "
+                   << space.available / GIB << " GiB free beside " << scratch.work();
+        }
         GTEST_SKIP() << "needs " << (CAPTURE_LENGTH + GIB) / GIB << " GiB free beside "
                      << scratch.work() << ", has " << space.available / GIB << " GiB";
     }

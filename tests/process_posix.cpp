@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +15,7 @@
 namespace testing_support {
 namespace {
 
-// A run that hangs (a FIFO opened for reading, say) is ended instead of stalling the suite.
 constexpr unsigned TIME_LIMIT_SECONDS = 60;
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 [[noreturn]] void startChild(const std::filesystem::path& program,
                              const std::vector<std::string>& arguments, const RunOptions& options,
@@ -36,11 +33,21 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
         ::chdir(options.directory.c_str()) != 0) {
         ::_exit(126);
     }
+    if (options.withoutProc &&
+        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+        ::_exit(125);
+    }
     if (options.fileSizeLimit) {
         // Writes past the limit then fail with EFBIG, like a full disk, instead of killing.
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // The test runner may ignore some of these; the program must see them as a user's shell
+    // leaves them.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        ::signal(signal, SIG_DFL);
     }
     ::alarm(TIME_LIMIT_SECONDS);
     ::execv(programName.c_str(), argv.data());
@@ -49,40 +56,110 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
-    std::filesystem::path inputPath = options.directory.parent_path() / "stdin";
-    writeFile(inputPath, options.input);
-    // Standard output goes through a pipe: a file size limit must not cut what the program says.
-    int output[2];
-    if (::pipe(output) != 0) {
-        return {};
-    }
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(output[0]);
-        startChild(program, arguments, options, inputPath, output[1]);
-    }
-    ::close(output[1]);
-    RunResult result;
-    char block[65536];
-    for (ssize_t count; (count = ::read(output[0], block, sizeof block)) != 0;) {
-        if (count < 0 && errno != EINTR) {
-            break;
+struct RunningProgram::State {
+    pid_t child = -1;
+    int output = -1;
+    std::string received;
+
+    // Reads what the program printed next; false once its output has ended.
+    bool readMore() {
+        char block[65536];
+        while (output >= 0) {
+            ssize_t count = ::read(output, block, sizeof block);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                return false;
+            }
+            received.append(block, static_cast<std::size_t>(count));
+            return true;
         }
-        result.output.append(block, static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        return false;
     }
-    ::close(output[0]);
+};
+
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments, const RunOptions& options)
+    : state_(new State) {
+    // Writing to a pipe whose reader left must fail here, not end the test runner.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::filesystem::path inputPath = options.directory.parent_path() / "stdin";
+    std::ofstream(inputPath, std::ios::binary) << options.input;
+    // Standard output goes through a pipe: a file size limit must not cut what the program says.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return;
+    }
+    state_->child = ::fork();
+    if (state_->child == 0) {
+        startChild(program, arguments, options, inputPath, ::dup(ends[1]));
+    }
+    ::close(ends[1]);
+    state_->output = ends[0];
+}
+
+RunningProgram::~RunningProgram() {
+    if (state_->child > 0) {
+        ::kill(state_->child, SIGKILL);
+        ::waitpid(state_->child, nullptr, 0);
+    }
+    if (state_->output >= 0) {
+        ::close(state_->output);
+    }
+    delete state_;
+}
+
+bool RunningProgram::waitForOutput(std::string_view text) {
+    while (state_->received.find(text) == std::string::npos) {
+        if (!state_->readMore()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunningProgram::stop(Stop how) {
+    switch (how) {
+        case Stop::interrupt:
+            ::kill(state_->child, SIGINT);
+            break;
+        case Stop::terminate:
+            ::kill(state_->child, SIGTERM);
+            break;
+        case Stop::hangUp:
+            ::kill(state_->child, SIGHUP);
+            break;
+        case Stop::kill:
+            ::kill(state_->child, SIGKILL);
+            break;
+        case Stop::closeOutput:
+            ::close(state_->output);
+            state_->output = -1;
+            break;
+    }
+}
+
+RunResult RunningProgram::finish() {
+    RunResult result;
+    while (state_->readMore()) {
+    }
+    result.output = state_->received;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child) {
+    if (state_->child > 0 && ::waitpid(state_->child, &status, 0) == state_->child) {
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        state_->child = -1;
     }
     return result;
 }
 
-}  // namespace testing_support
+RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+    return RunningProgram(program, arguments, options).finish();
+}
 
-namespace testing_support {
+bool canStop(Stop) { return true; }
 
 std::string consoleText(std::string text) { return text; }
 

@@ -1,20 +1,15 @@
 #include <windows.h>
 
 #include <fstream>
+#include <thread>
 
+#include "platform/text.h"
 #include "tests/process.h"
 
 namespace testing_support {
 namespace {
 
 constexpr DWORD TIME_LIMIT_MILLISECONDS = 60'000;
-
-std::wstring widen(const std::string& text) {
-    int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
 
 // Quotes one argument so that the C run time's parser gives it back unchanged: backslashes are
 // literal except before a quote.
@@ -48,55 +43,127 @@ std::wstring programPath(const std::filesystem::path& program) {
 
 }  // namespace
 
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
-    RunResult result;
+struct RunningProgram::State {
+    PROCESS_INFORMATION process{};
+    HANDLE output = nullptr;
+    HANDLE finished = nullptr;  // set when the run is over, so the watchdog can stop waiting
+    std::thread watchdog;
+    std::string received;
+
+    bool readMore() {
+        char block[65536];
+        DWORD count = 0;
+        if (output == nullptr || !::ReadFile(output, block, sizeof block, &count, nullptr) || count == 0) {
+            return false;
+        }
+        received.append(block, count);
+        return true;
+    }
+};
+
+RunningProgram::RunningProgram(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments, const RunOptions& options)
+    : state_(new State) {
     std::filesystem::path inputPath = options.directory.parent_path() / "stdin";
     std::ofstream(inputPath, std::ios::binary) << options.input;
 
     std::wstring commandLine = quoted(programPath(program));
     for (const std::string& argument : arguments) {
-        commandLine += L" " + quoted(widen(argument));
+        commandLine += L" " + quoted(platform::widen(argument));
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE input = ::CreateFileW(inputPath.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
-    if (input == INVALID_HANDLE_VALUE || !::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-        return result;
+    if (input == INVALID_HANDLE_VALUE || !::CreatePipe(&state_->output, &writeEnd, &inheritable, 0)) {
+        return;
     }
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(state_->output, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
     startup.hStdOutput = writeEnd;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
     std::wstring directory = options.directory.wstring();
     BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                    directory.c_str(), &startup, &process);
+                                    directory.c_str(), &startup, &state_->process);
     ::CloseHandle(writeEnd);
     ::CloseHandle(input);
-    if (started) {
-        char block[65536];
-        DWORD count = 0;
-        while (::ReadFile(readEnd, block, sizeof block, &count, nullptr) && count > 0) {
-            result.output.append(block, count);
-        }
-        if (::WaitForSingleObject(process.hProcess, TIME_LIMIT_MILLISECONDS) != WAIT_OBJECT_0) {
-            ::TerminateProcess(process.hProcess, 124);
-        }
-        DWORD exitCode = 0;
-        ::GetExitCodeProcess(process.hProcess, &exitCode);
-        result.exitStatus = static_cast<int>(exitCode);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+    if (!started) {
+        state_->process = {};
+        return;
     }
-    ::CloseHandle(readEnd);
+    // The whole run is bounded: a program that hangs, printing or not, is ended.
+    state_->finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE process = state_->process.hProcess;
+    HANDLE finished = state_->finished;
+    state_->watchdog = std::thread([process, finished] {
+        HANDLE either[] = {process, finished};
+        if (::WaitForMultipleObjects(2, either, FALSE, TIME_LIMIT_MILLISECONDS) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process, 124);
+        }
+    });
+}
+
+RunningProgram::~RunningProgram() {
+    if (state_->process.hProcess) {
+        ::TerminateProcess(state_->process.hProcess, 1);
+        ::WaitForSingleObject(state_->process.hProcess, INFINITE);
+    }
+    if (state_->finished) {
+        ::SetEvent(state_->finished);
+    }
+    if (state_->watchdog.joinable()) {
+        state_->watchdog.join();
+    }
+    for (HANDLE handle : {state_->output, state_->finished, state_->process.hThread, state_->process.hProcess}) {
+        if (handle) {
+            ::CloseHandle(handle);
+        }
+    }
+    delete state_;
+}
+
+bool RunningProgram::waitForOutput(std::string_view text) {
+    while (state_->received.find(text) == std::string::npos) {
+        if (!state_->readMore()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RunningProgram::stop(Stop how) {
+    if (how == Stop::closeOutput) {
+        ::CloseHandle(state_->output);
+        state_->output = nullptr;
+    } else {
+        ::TerminateProcess(state_->process.hProcess, 1);
+    }
+}
+
+RunResult RunningProgram::finish() {
+    RunResult result;
+    while (state_->readMore()) {
+    }
+    result.output = state_->received;
+    if (state_->process.hProcess) {
+        ::WaitForSingleObject(state_->process.hProcess, INFINITE);
+        DWORD exitCode = 0;
+        ::GetExitCodeProcess(state_->process.hProcess, &exitCode);
+        result.exitStatus = static_cast<int>(exitCode);
+    }
     return result;
 }
+
+RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const RunOptions& options) {
+    return RunningProgram(program, arguments, options).finish();
+}
+
+// Windows has no signals to send; it can only end a process outright.
+bool canStop(Stop how) { return how == Stop::kill; }
 
 std::string consoleText(std::string text) {
     // Standard output is in text mode on Windows: every line ends in CR LF.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+
+#include "wav/little_endian.h"
 #include <sstream>
 
 #ifndef CAPWAV_PROGRAM
@@ -18,14 +20,9 @@ std::string le16(std::uint16_t value) {
 
 std::string le32(std::uint32_t value) { return le16(value & 0xFFFF) + le16(value >> 16); }
 
-std::uint16_t u16At(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
 TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches) {
     using namespace std::chrono;
-    auto field = [&](int index) { return u16At(bytes, at + 2 * index); };
+    auto field = [&](int index) { return wav::u16At(bytes, at + 2 * static_cast<std::size_t>(index)); };
     sys_days day{year{field(0)} / month{field(1)} / std::chrono::day{field(3)}};
     weekdayMatches = weekdayMatches && weekday{day}.c_encoding() == field(2);
     return TimePoint{day} + hours{field(4)} + minutes{field(5)} + seconds{field(6)} +
@@ -34,18 +31,9 @@ TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches
 
 }  // namespace
 
-Scratch::Scratch() {
-    std::random_device random;
-    base_ = std::filesystem::temp_directory_path() /
-            ("capwav-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    work_ = base_ / "work";
-    std::filesystem::create_directories(work_);
-}
+Scratch::Scratch() : work_(base_.path() / "work") { std::filesystem::create_directories(work_); }
 
-Scratch::~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-}
+Scratch::~Scratch() = default;
 
 void Scratch::write(std::string_view name, std::string_view bytes) const {
     std::ofstream file(path(name), std::ios::binary);
@@ -72,9 +60,18 @@ std::vector<std::string> Scratch::names() const {
     return names;
 }
 
+RunOptions Scratch::options(const std::string& input) const { return {work_, input, std::nullopt}; }
+
 RunResult Scratch::run(const std::vector<std::string>& arguments, const std::string& input,
                        std::optional<std::uint64_t> fileSizeLimit) const {
-    return runProgram(CAPWAV_PROGRAM, arguments, {work_, input, fileSizeLimit});
+    RunOptions options = this->options(input);
+    options.fileSizeLimit = fileSizeLimit;
+    return runProgram(CAPWAV_PROGRAM, arguments, options);
+}
+
+std::unique_ptr<RunningProgram> Scratch::start(const std::vector<std::string>& arguments,
+                                               const RunOptions& options) const {
+    return std::make_unique<RunningProgram>(CAPWAV_PROGRAM, arguments, options);
 }
 
 std::string capturePattern(std::size_t length, unsigned seed) {

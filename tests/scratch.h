@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/process.h"
+#include "tests/support.h"
 
 namespace testing_support {
 
@@ -31,11 +33,15 @@ public:
     // The names in the working directory, sorted.
     std::vector<std::string> names() const;
 
+    // What a run of the program there starts from.
+    RunOptions options(const std::string& input = "") const;
     RunResult run(const std::vector<std::string>& arguments, const std::string& input = "",
                   std::optional<std::uint64_t> fileSizeLimit = std::nullopt) const;
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments,
+                                          const RunOptions& options) const;
 
 private:
-    std::filesystem::path base_;
+    ScratchDirectory base_;
     std::filesystem::path work_;
 };
 
@@ -44,7 +50,7 @@ std::string capturePattern(std::size_t length, unsigned seed = 1);
 
 using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
 
-// The start and stop instants recorded at bytes 46 and 62 of a WAV file (70 and 98 in RF64).
+// The start and stop instants recorded at bytes 46 and 62 of a WAV file (82 and 98 in RF64).
 struct WaveTimes {
     TimePoint start;
     TimePoint stop;

@@ -35,4 +35,29 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Reads a field back from any sequence of bytes (chars or uint8_t) that holds it whole.
+template <typename Bytes>
+std::uint64_t littleEndianAt(const Bytes& bytes, std::size_t at, int width) {
+    std::uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+template <typename Bytes>
+std::uint16_t u16At(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(littleEndianAt(bytes, at, 2));
+}
+
+template <typename Bytes>
+std::uint32_t u32At(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(littleEndianAt(bytes, at, 4));
+}
+
+template <typename Bytes>
+std::uint64_t u64At(const Bytes& bytes, std::size_t at) {
+    return littleEndianAt(bytes, at, 8);
+}
+
 }  // namespace wav

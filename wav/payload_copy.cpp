@@ -20,7 +20,7 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total) {
     return dots;
 }
 
-platform::CopyError copyWithProgress(platform::InputFile& input, platform::OutputFile& output,
+platform::CopyError copyWithProgress(platform::Source& input, platform::Sink& output,
                                      std::uint64_t total, std::span<std::byte> buffer,
                                      const std::function<void()>& onDot) {
     std::uint64_t copied = 0;

@@ -24,7 +24,7 @@ inline constexpr std::size_t COPY_BUFFER_SIZE = 1024 * 1024;
 std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total);
 
 // Copies exactly `total` bytes, calling `onDot` once for every dot as the copy passes its point.
-platform::CopyError copyWithProgress(platform::InputFile& input, platform::OutputFile& output,
+platform::CopyError copyWithProgress(platform::Source& input, platform::Sink& output,
                                      std::uint64_t total, std::span<std::byte> buffer,
                                      const std::function<void()>& onDot);
 

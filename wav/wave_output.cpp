@@ -83,7 +83,7 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
     return out.bytes();
 }
 
-WriteError writeWaveFile(platform::OutputFile& output, platform::InputFile& input,
+WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
                          std::uint64_t dataLength, const CaptureSettings& settings,
                          std::span<std::byte> buffer, const std::function<void()>& onDot) {
     platform::FileTimes fileTimes = input.times();
@@ -91,7 +91,7 @@ WriteError writeWaveFile(platform::OutputFile& output, platform::InputFile& inpu
     Milliseconds start = recordingStart(fileTimes.created, fileTimes.modified, duration);
     RecordingTimes times = computeRecordingTimes(start, dataLength, settings.sampleRateInt);
     std::vector<std::uint8_t> header = buildWaveHeader(dataLength, settings, times);
-    if (!output.write(std::as_bytes(std::span{header}))) {
+    if (!output.reserve(header.size() + dataLength) || !output.write(std::as_bytes(std::span{header}))) {
         return WriteError::write;
     }
     return copyWithProgress(input, output, dataLength, buffer, onDot);

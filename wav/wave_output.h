@@ -13,11 +13,10 @@
 
 namespace wav {
 
+// What the header records of a capture, in whole hertz.
 struct CaptureSettings {
-    double frequencyHz = 0.0;
-    double sampleRateHz = 0.0;
-    std::uint32_t frequencyInt = 0;   // frequencyHz truncated to whole hertz
-    std::uint32_t sampleRateInt = 0;  // sampleRateHz truncated to whole hertz
+    std::uint32_t frequencyInt = 0;
+    std::uint32_t sampleRateInt = 0;
 };
 
 inline constexpr std::size_t WAVE_HEADER_SIZE = 218;
@@ -25,6 +24,7 @@ inline constexpr std::size_t RF64_HEADER_SIZE = WAVE_HEADER_SIZE + 36;  // plus 
 inline constexpr std::size_t AUXI_INFO_SIZE = 164;
 // The largest sample rate whose byte rate (four bytes a frame) still fits 32 bits.
 inline constexpr std::uint32_t MAX_SAMPLE_RATE_HZ = (std::uint32_t{1} << 30) - 1;
+inline constexpr std::uint32_t MAX_FREQUENCY_HZ = 0xFFFFFFFF;
 
 // Whether a payload of this length needs RF64: its RIFF size would not fit 32 bits.
 bool needsRf64(std::uint64_t dataLength);
@@ -40,8 +40,8 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
 using WriteError = platform::CopyError;
 
 // Writes the header and exactly dataLength bytes of the input after it, calling onDot for each
-// progress dot. Closes neither file.
-WriteError writeWaveFile(platform::OutputFile& output, platform::InputFile& input,
+// progress dot. Commits nothing: the caller decides whether the output is put in place.
+WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
                          std::uint64_t dataLength, const CaptureSettings& settings,
                          std::span<std::byte> buffer, const std::function<void()>& onDot);
 

@@ -5,18 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "wav/little_endian.h"
+
 namespace wav {
 namespace {
 
 using namespace std::chrono;
-
-std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
-
-std::uint64_t u64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return u32At(bytes, at) | std::uint64_t{u32At(bytes, at + 4)} << 32;
-}
 
 std::string tagAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return std::string(bytes.begin() + at, bytes.begin() + at + 4);
@@ -51,14 +45,14 @@ TEST(WaveHeader, MatchesTheLayoutByteForByte) {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         'd', 'a', 't', 'a', 0x00, 0x40, 0x00, 0x00,  // 16384
     };
-    CaptureSettings settings{137.5e6, 2e6, 137'500'000, 2'000'000};
+    CaptureSettings settings{137'500'000, 2'000'000};
     std::vector<std::uint8_t> header = buildWaveHeader(16384, settings, passTimes());
     ASSERT_EQ(expected.size(), WAVE_HEADER_SIZE);
     EXPECT_EQ(header, expected);
 }
 
 TEST(WaveHeader, SizesOfOddAndBoundaryLengths) {
-    CaptureSettings settings{1e6, 1e6, 1'000'000, 1'000'000};
+    CaptureSettings settings{1'000'000, 1'000'000};
     struct Case {
         std::uint64_t dataLength;
         std::uint32_t riffSize;
@@ -77,7 +71,7 @@ TEST(WaveHeader, SizesOfOddAndBoundaryLengths) {
 }
 
 TEST(WaveHeader, LongCapturesBecomeRf64WithDs64RightAfterWave) {
-    CaptureSettings settings{137.5e6, 2e6, 137'500'000, 2'000'000};
+    CaptureSettings settings{137'500'000, 2'000'000};
     for (std::uint64_t dataLength :
          {std::uint64_t{0xFFFFFFFFu - 209}, std::uint64_t{1} << 32, (std::uint64_t{5} << 32) + 3}) {
         std::vector<std::uint8_t> header = buildWaveHeader(dataLength, settings, passTimes());

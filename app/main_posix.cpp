@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "app/run_driver.h"
+#include "platform/console.h"
+#include "platform/file.h"
 
 int main(int argc, char** argv) {
+    platform::removeTemporariesOnSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return app::runConversion(arguments, std::cin, std::cout);
+    return app::runConversion(arguments, std::cin, platform::consoleOutput());
 }

@@ -1,0 +1,245 @@
+// The driver run in-process on a disk that fails on cue: what the console says and what is left
+// under the output's name when a read, a write, the room for the output or its commit fails.
+#include "app/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support.h"
+#include "wav/wave_output.h"
+
+namespace app {
+namespace {
+
+constexpr std::uint64_t MIB = 1024 * 1024;
+constexpr std::uint64_t DOT = 16 * MIB;
+
+std::string pattern(std::size_t length) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    }
+    return bytes;
+}
+
+struct Faults {
+    std::optional<std::uint64_t> readFailsAt = {};   // offset into the capture
+    std::optional<std::uint64_t> writeFailsAt = {};  // offset into the output
+    bool reserveFails = false;
+    bool commitFails = false;
+    bool sameAsSource = false;
+    std::uint64_t grownBy = 0;  // bytes the capture holds beyond the length it reported
+};
+
+class FakeSource final : public platform::Source {
+public:
+    FakeSource(const std::string& bytes, const Faults& faults) : bytes_(bytes), faults_(faults) {}
+    std::optional<std::uint64_t> length() const override { return bytes_.size() - faults_.grownBy; }
+    platform::FileTimes times() const override { return {platform::Milliseconds{}, {}}; }
+    std::optional<platform::FileId> id() const override { return platform::FileId{1, 1}; }
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+        std::size_t count = std::min(buffer.size(), bytes_.size() - position_);
+        if (faults_.readFailsAt && position_ + count > *faults_.readFailsAt) {
+            return std::nullopt;
+        }
+        std::memcpy(buffer.data(), bytes_.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+
+private:
+    const std::string& bytes_;
+    const Faults& faults_;
+    std::size_t position_ = 0;
+};
+
+// What a sink saw of the console: how many dots it showed when a write began at an offset.
+struct WriteSeen {
+    std::uint64_t offset;
+    std::size_t dots;
+};
+
+class FakeDisk final : public platform::Disk {
+public:
+    FakeDisk(std::map<std::string, std::string> files, Faults faults, const std::ostringstream& console)
+        : files(std::move(files)), faults_(faults), console_(console) {}
+
+    std::unique_ptr<platform::Source> openInput(const std::string& path) override {
+        auto found = files.find(path);
+        return found == files.end() ? nullptr : std::make_unique<FakeSource>(found->second, faults_);
+    }
+
+    platform::Created createOutput(const std::string& path, const platform::Source&) override {
+        if (faults_.sameAsSource) {
+            return {nullptr, platform::CreateError::sameAsSource};
+        }
+        return {std::make_unique<Sink>(*this, path), platform::CreateError::none};
+    }
+
+    std::optional<platform::FileId> identify(const std::string& path) override {
+        auto found = files.find(path);
+        if (found == files.end()) {
+            return std::nullopt;
+        }
+        return platform::FileId{2, std::hash<std::string>{}(path)};
+    }
+
+    std::map<std::string, std::string> files;  // what stands under each name
+    std::vector<WriteSeen> writes;
+    std::uint64_t bytesWritten = 0;
+
+private:
+    class Sink final : public platform::Sink {
+    public:
+        Sink(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+        bool reserve(std::uint64_t) override { return !disk_.faults_.reserveFails; }
+        bool write(std::span<const std::byte> bytes) override {
+            // The dots so far: what follows the line that names the output.
+            std::string console = disk_.console_.str();
+            std::size_t line = console.rfind(".wav\n");
+            std::size_t dots = line == std::string::npos
+                                   ? 0
+                                   : static_cast<std::size_t>(std::count(console.begin() + line + 5, console.end(), '.'));
+            disk_.writes.push_back({pending_.size(), dots});
+            if (disk_.faults_.writeFailsAt && pending_.size() + bytes.size() > *disk_.faults_.writeFailsAt) {
+                return false;
+            }
+            pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            disk_.bytesWritten += bytes.size();
+            return true;
+        }
+        bool commit() override {
+            if (disk_.faults_.commitFails) {
+                return false;
+            }
+            disk_.files[path_] = std::move(pending_);
+            return true;
+        }
+
+    private:
+        FakeDisk& disk_;
+        std::string path_;
+        std::string pending_;
+    };
+
+    Faults faults_;
+    const std::ostringstream& console_;
+};
+
+const std::string SCHEDULE = "1 137.5 cap 2\n";
+const std::string EARLIER = "an earlier output";
+const std::string ECHO = "cap: 137.5 MHz @ 2 Msps\n\n";
+
+std::string announced(std::uint64_t length) {
+    return "cap-1.dat\n" + std::to_string(length) + " bytes (137.5 MHz @ 2 Msps) -> cap-1.dat.wav\n";
+}
+
+struct FaultCase {
+    const char* what;
+    std::uint64_t length;
+    Faults faults;
+    std::string afterAnnouncement;  // what the console shows once the settings are printed
+};
+
+TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
+    const FaultCase cases[] = {
+        {"read fails after a dot", 40 * MIB, {.readFailsAt = 20 * MIB}, ".\nFailed to read\n"},
+        {"read fails before any dot", 40 * MIB, {.readFailsAt = 100}, "Failed to read\n"},
+        {"write fails after two dots", 40 * MIB, {.writeFailsAt = 33 * MIB}, "..\nFailed to write\n"},
+        {"write fails in the header", 100, {.writeFailsAt = 10}, "Failed to write\n"},
+        {"no room for the output", 40 * MIB, {.reserveFails = true}, "Failed to write\n"},
+        {"the close or rename fails", 100, {.commitFails = true}, "Failed to write\n"},
+        {"the output is the capture", 100, {.sameAsSource = true},
+         "Failed to create: the name leads to the capture itself\n"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream console;
+        std::istringstream answers;
+        FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(c.length)}, {"cap-1.dat.wav", EARLIER}},
+                      c.faults, console);
+        EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), 0);
+        EXPECT_EQ(console.str(), ECHO + announced(c.length) + c.afterAnnouncement);
+        EXPECT_EQ(disk.files["cap-1.dat.wav"], EARLIER);
+        if (c.faults.reserveFails) {
+            EXPECT_EQ(disk.bytesWritten, 0u) << "a full disk must show before the copy";
+        }
+    }
+}
+
+TEST(ConvertCapture, DotsShowAsTheCopyPassesThem) {
+    std::ostringstream console;
+    std::istringstream answers;
+    FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(40 * MIB)}}, {}, console);
+    runConversion({"cap-1.dat"}, answers, console, disk);
+    ASSERT_EQ(console.str(), ECHO + announced(40 * MIB) + "..\n");
+    for (const WriteSeen& write : disk.writes) {
+        std::uint64_t payloadOffset = write.offset < wav::WAVE_HEADER_SIZE ? 0 : write.offset - wav::WAVE_HEADER_SIZE;
+        EXPECT_EQ(write.dots, payloadOffset / DOT) << "at payload offset " << payloadOffset;
+    }
+}
+
+TEST(ConvertCapture, ACaptureThatGrowsCopiesOnlyItsAnnouncedLength) {
+    std::ostringstream console;
+    std::istringstream answers;
+    std::string capture = pattern(100 + MIB);
+    FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", capture}}, {.grownBy = MIB}, console);
+    runConversion({"cap-1.dat"}, answers, console, disk);
+    EXPECT_EQ(console.str(), ECHO + announced(100) + "\n");
+    const std::string& written = disk.files["cap-1.dat.wav"];
+    EXPECT_EQ(written.size(), wav::WAVE_HEADER_SIZE + 100);
+    EXPECT_TRUE(testing_support::sameBytes(written.substr(wav::WAVE_HEADER_SIZE), capture.substr(0, 100)));
+}
+
+// Answers a prompt and, at that moment, appends to the capture: it grows while capwav waits.
+class GrowingAnswer final : public std::streambuf {
+public:
+    GrowingAnswer(std::filesystem::path capture, std::string answer)
+        : capture_(std::move(capture)), answer_(std::move(answer)) {}
+
+protected:
+    int_type underflow() override {
+        if (!grown_) {
+            grown_ = true;
+            std::ofstream(capture_, std::ios::binary | std::ios::app) << pattern(2 * MIB);
+            setg(answer_.data(), answer_.data(), answer_.data() + answer_.size());
+            return traits_type::to_int_type(answer_[0]);
+        }
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    std::filesystem::path capture_;
+    std::string answer_;
+    bool grown_ = false;
+};
+
+TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength) {
+    testing_support::ScratchDirectory scratch;
+    std::filesystem::path capture = scratch.path() / "grow.dat";
+    std::ofstream(capture, std::ios::binary) << pattern(100);
+    // Where the platform lets nobody write to an open capture, it cannot grow under capwav.
+    std::unique_ptr<platform::Source> held = platform::systemDisk().openInput(capture.string());
+    ASSERT_TRUE(held);
+    bool appendable = static_cast<bool>(std::ofstream(capture, std::ios::binary | std::ios::app));
+    held.reset();
+    if (!appendable) {
+        GTEST_SKIP() << "an open capture cannot be written to here";
+    }
+    std::ofstream(scratch.path() / "schedule.txt") << "";
+    testing_support::InDirectory inside(scratch.path());
+    GrowingAnswer answers(capture, "2 137.5\n");
+    std::istream in(&answers);
+    std::ostringstream console;
+    runConversion({"grow.dat"}, in, console);
+    EXPECT_EQ(console.str(), "\ngrow.dat\n100 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) "
+                             "-> grow.dat.wav\n\n");
+    EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"), wav::WAVE_HEADER_SIZE + 100);
+}
+
+}  // namespace
+}  // namespace app
