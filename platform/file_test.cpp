@@ -83,6 +83,7 @@ TEST(SystemDisk, RefusesAnOutputThatIsTheCaptureItself) {
     Created created = systemDisk().createOutput(capture.string(), *source);
     EXPECT_FALSE(created.sink);
     EXPECT_EQ(created.error, CreateError::sameAsSource);
+    source.reset();  // on Windows nobody else may read the capture while it is open
     EXPECT_EQ(contents(capture), "capture");
 }
 

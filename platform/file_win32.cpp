@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/kernel_copy.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-std::intptr_t handleValue(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
 // FILETIME counts 100 ns ticks from 1601; the calendar fields come from <chrono> on every build.
 Milliseconds toMilliseconds(const FILETIME& time) {

@@ -154,13 +154,12 @@ const DialogueCase DIALOGUE_CASES[] = {
      .output = "d: 137.5 MHz @ 2 Msps\n\n"
                "d-1.dat\n4 bytes (137.5 MHz @ 2 Msps) -> d-1.dat.wav\nFailed to create\n"},
     {.what = "a longer earlier output is replaced; the same output name twice in a run is refused",
-     .where = Where::slashSeparates,
      .schedule = "1 137.5 t 2\n",
-     .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}, {"b/t-1.dat", bytes(48, 4)}},
-     .arguments = {"t-1.dat", "b/t-1.dat", "t-1.dat"},
+     .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}, {"b\\t-1.dat", bytes(48, 4)}},
+     .arguments = {"t-1.dat", "b\\t-1.dat", "t-1.dat"},
      .output = "t: 137.5 MHz @ 2 Msps\n\n"
                "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n\n"
-               "b/t-1.dat\n48 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
+               "b\\t-1.dat\n48 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
                "Failed to create: an earlier capture of this run was written there\n"
                "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
                "Failed to create: an earlier capture of this run was written there\n",

@@ -60,6 +60,9 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
 // Whether this platform can stop a program that way.
 bool canStop(Stop how);
 
+// The signal that ends a program stopped that way; 0 where the platform has no signals.
+int signalEnding(Stop how);
+
 // What a program's console text looks like on this platform's standard output.
 std::string consoleText(std::string text);
 

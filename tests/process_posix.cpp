@@ -161,6 +161,22 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
 
 bool canStop(Stop) { return true; }
 
+int signalEnding(Stop how) {
+    switch (how) {
+        case Stop::interrupt:
+            return SIGINT;
+        case Stop::terminate:
+            return SIGTERM;
+        case Stop::hangUp:
+            return SIGHUP;
+        case Stop::kill:
+            return SIGKILL;
+        case Stop::closeOutput:
+            return SIGPIPE;
+    }
+    return 0;
+}
+
 std::string consoleText(std::string text) { return text; }
 
 }  // namespace testing_support

@@ -165,6 +165,8 @@ RunResult runProgram(const std::filesystem::path& program, const std::vector<std
 // Windows has no signals to send; it can only end a process outright.
 bool canStop(Stop how) { return how == Stop::kill; }
 
+int signalEnding(Stop) { return 0; }
+
 std::string consoleText(std::string text) {
     // Standard output is in text mode on Windows: every line ends in CR LF.
     std::string result;
