@@ -70,13 +70,14 @@ TEST_P(Interrupted, LeavesTheEarlierOutputOrNothing) {
     testing_support::RunOptions options = scratch.options();
     options.withoutProc = c.withoutProc;
     std::unique_ptr<testing_support::RunningProgram> program = scratch.start({"long-1.dat"}, options);
-    ASSERT_TRUE(program->waitForOutput("long-1.dat.wav" + testing_support::consoleText("\n") + "."))
-        << "the copy never showed its first dot";
+    if (!program->waitForOutput("long-1.dat.wav" + testing_support::consoleText("\n") + ".")) {
+        if (c.withoutProc && program->finish().exitStatus == 125) {
+            GTEST_SKIP() << "hiding /proc needs the right to make a mount namespace";
+        }
+        FAIL() << "the copy never showed its first dot";
+    }
     program->stop(c.how);
     testing_support::RunResult result = program->finish();
-    if (c.withoutProc && result.exitStatus == 125) {
-        GTEST_SKIP() << "hiding /proc needs the right to make a mount namespace";
-    }
     EXPECT_NE(result.exitStatus, 0) << "the run went on to the end";
     EXPECT_EQ(result.signal, testing_support::signalEnding(c.how)) << "it did not end as the signal would";
 

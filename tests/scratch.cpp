@@ -1,6 +1,7 @@
 #include "tests/scratch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -60,18 +61,24 @@ std::vector<std::string> Scratch::names() const {
     return names;
 }
 
+// The program under test: the one built beside the tests, unless CAPWAV_PROGRAM names a copy.
+std::filesystem::path programUnderTest() {
+    const char* chosen = std::getenv("CAPWAV_PROGRAM");
+    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(CAPWAV_PROGRAM);
+}
+
 RunOptions Scratch::options(const std::string& input) const { return {work_, input, std::nullopt}; }
 
 RunResult Scratch::run(const std::vector<std::string>& arguments, const std::string& input,
                        std::optional<std::uint64_t> fileSizeLimit) const {
     RunOptions options = this->options(input);
     options.fileSizeLimit = fileSizeLimit;
-    return runProgram(CAPWAV_PROGRAM, arguments, options);
+    return runProgram(programUnderTest(), arguments, options);
 }
 
 std::unique_ptr<RunningProgram> Scratch::start(const std::vector<std::string>& arguments,
                                                const RunOptions& options) const {
-    return std::make_unique<RunningProgram>(CAPWAV_PROGRAM, arguments, options);
+    return std::make_unique<RunningProgram>(programUnderTest(), arguments, options);
 }
 
 std::string capturePattern(std::size_t length, unsigned seed) {
