@@ -41,15 +41,6 @@ AskedSettings settingsFor(const std::string& path, Run& run) {
     return settings;
 }
 
-// Why the output cannot be made, in the console's words; empty when it can.
-std::string_view creationRefusal(const std::string& outputPath, Run& run) {
-    std::optional<platform::FileId> existing = run.disk.identify(outputPath);
-    if (existing && run.written.contains(*existing)) {
-        return "Failed to create: an earlier capture of this run was written there";
-    }
-    return {};
-}
-
 }  // namespace
 
 void convertCapture(const std::string& path, Run& run) {
@@ -81,10 +72,6 @@ void convertCapture(const std::string& path, Run& run) {
         << schedule::formatGeneral(asked.sampleRateHz / HZ_PER_MHZ) << " Msps)"
         << " -> " << outputPath << std::endl;
 
-    if (std::string_view refusal = creationRefusal(outputPath, run); !refusal.empty()) {
-        out << refusal << std::endl;
-        return;
-    }
     platform::Created created = run.disk.createOutput(outputPath, *input);
     if (!created.sink) {
         out << (created.error == platform::CreateError::sameAsSource
@@ -93,13 +80,19 @@ void convertCapture(const std::string& path, Run& run) {
             << std::endl;
         return;
     }
+    if (created.replacing && run.written.contains(*created.replacing)) {
+        // Dropping the unwritten output leaves the earlier capture's in place.
+        out << "Failed to create: an earlier capture of this run was written there" << std::endl;
+        return;
+    }
     bool dotsShown = false;
     wav::WriteError error = wav::writeWaveFile(*created.sink, *input, dataLength, formed.settings,
                                                run.buffer, [&] {
                                                    out << '.' << std::flush;
                                                    dotsShown = true;
                                                });
-    if (error == wav::WriteError::none && !created.sink->commit()) {
+    std::optional<platform::FileId> placed;
+    if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
         error = wav::WriteError::write;
     }
     created.sink.reset();  // an uncommitted output goes here, leaving any earlier one in place
@@ -108,9 +101,7 @@ void convertCapture(const std::string& path, Run& run) {
             << (error == wav::WriteError::read ? "Failed to read" : "Failed to write") << std::endl;
         return;
     }
-    if (std::optional<platform::FileId> placed = run.disk.identify(outputPath)) {
-        run.written.insert(*placed);
-    }
+    run.written.insert(*placed);
     input.reset();
     out << std::endl;
 }

@@ -77,16 +77,14 @@ public:
         if (faults_.sameAsSource) {
             return {nullptr, platform::CreateError::sameAsSource};
         }
-        return {std::make_unique<Sink>(*this, path), platform::CreateError::none};
+        std::optional<platform::FileId> replacing;
+        if (files.contains(path)) {
+            replacing = idOf(path);
+        }
+        return {std::make_unique<Sink>(*this, path), platform::CreateError::none, replacing};
     }
 
-    std::optional<platform::FileId> identify(const std::string& path) override {
-        auto found = files.find(path);
-        if (found == files.end()) {
-            return std::nullopt;
-        }
-        return platform::FileId{2, std::hash<std::string>{}(path)};
-    }
+    static platform::FileId idOf(const std::string& path) { return {2, std::hash<std::string>{}(path)}; }
 
     std::map<std::string, std::string> files;  // what stands under each name
     std::vector<WriteSeen> writes;
@@ -112,12 +110,12 @@ private:
             disk_.bytesWritten += bytes.size();
             return true;
         }
-        bool commit() override {
+        std::optional<platform::FileId> commit() override {
             if (disk_.faults_.commitFails) {
-                return false;
+                return std::nullopt;
             }
             disk_.files[path_] = std::move(pending_);
-            return true;
+            return idOf(path_);
         }
 
     private:

@@ -59,8 +59,9 @@ public:
     // once; false when the room is not there.
     virtual bool reserve(std::uint64_t size) = 0;
     virtual bool write(std::span<const std::byte> bytes) = 0;
-    // Closes the file and puts it under its name; false when either fails.
-    virtual bool commit() = 0;
+    // Closes the file and puts it under its name: which file it now is, or nothing when the close
+    // or the renaming failed.
+    virtual std::optional<FileId> commit() = 0;
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };
 
@@ -69,6 +70,7 @@ enum class CreateError { none, cannotCreate, sameAsSource };
 struct Created {
     std::unique_ptr<Sink> sink;
     CreateError error = CreateError::none;
+    std::optional<FileId> replacing = {};  // the file the name leads to now, if any
 };
 
 // The files a run opens and creates.
@@ -80,8 +82,6 @@ public:
     virtual std::unique_ptr<Source> openInput(const std::string& path) = 0;
     // An output for `path`, never the source itself (replacing that would destroy the capture).
     virtual Created createOutput(const std::string& path, const Source& source) = 0;
-    // The file `path` leads to now, following links.
-    virtual std::optional<FileId> identify(const std::string& path) = 0;
 };
 
 // The operating system's own files.

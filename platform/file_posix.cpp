@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,8 +106,8 @@ void clearPending() { pendingSet = 0; }
 // A name beside `target` that no one else uses: ".NAME.PID-N.tmp", hidden from listings.
 std::string hiddenNameFor(const std::string& directory, const std::string& base) {
     static unsigned counter = 0;
-    return directory + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-           ".tmp";
+    static const std::string process = std::to_string(::getpid());
+    return directory + "/." + base + "." + process + "-" + std::to_string(++counter) + ".tmp";
 }
 
 bool procFdLinksWork() {
@@ -149,49 +150,23 @@ SplicePipe splicePipe;
 
 class PosixSource final : public Source {
 public:
-    explicit PosixSource(int descriptor) : fd_(descriptor) {}
+    // `status` is the file as it was opened: its length is the one taken at the start.
+    PosixSource(int descriptor, const struct stat& status, FileTimes times)
+        : fd_(descriptor), status_(status), times_(times) {}
     ~PosixSource() override { ::close(fd_); }
     PosixSource(const PosixSource&) = delete;
     PosixSource& operator=(const PosixSource&) = delete;
 
     std::optional<std::uint64_t> length() const override {
-        struct stat status{};
-        if (::fstat(fd_, &status) != 0 || status.st_size < 0) {
+        if (status_.st_size < 0) {
             return std::nullopt;
         }
-        return static_cast<std::uint64_t>(status.st_size);
+        return static_cast<std::uint64_t>(status_.st_size);
     }
 
-    FileTimes times() const override {
-        FileTimes times{};
-#ifdef __linux__
-        struct statx extended{};
-        if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &extended) == 0) {
-            times.modified = toMilliseconds(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
-            if (extended.stx_mask & STATX_BTIME) {
-                times.created = toMilliseconds(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
-            }
-            return times;
-        }
-#endif
-        struct stat status{};
-        if (::fstat(fd_, &status) == 0) {
-#ifdef __APPLE__
-            times.modified = toMilliseconds(status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec);
-#else
-            times.modified = toMilliseconds(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
-#endif
-        }
-        return times;
-    }
+    FileTimes times() const override { return times_; }
 
-    std::optional<FileId> id() const override {
-        struct stat status{};
-        if (::fstat(fd_, &status) != 0) {
-            return std::nullopt;
-        }
-        return idOf(status);
-    }
+    std::optional<FileId> id() const override { return idOf(status_); }
 
     std::optional<std::size_t> read(std::span<std::byte> buffer) override {
         ssize_t count = retrying([&] { return ::read(fd_, buffer.data(), buffer.size()); });
@@ -205,7 +180,37 @@ public:
 
 private:
     int fd_;
+    struct stat status_;
+    FileTimes times_;
 };
+
+// What a capture is, with its times, in one call where the kernel has statx.
+bool describe(int descriptor, struct stat& status, FileTimes& times) {
+#ifdef __linux__
+    struct statx extended{};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+        status = {};
+        status.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+        status.st_ino = extended.stx_ino;
+        status.st_mode = extended.stx_mode;
+        status.st_size = static_cast<off_t>(extended.stx_size);
+        times.modified = toMilliseconds(extended.stx_mtime.tv_sec, extended.stx_mtime.tv_nsec);
+        if (extended.stx_mask & STATX_BTIME) {
+            times.created = toMilliseconds(extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec);
+        }
+        return true;
+    }
+#endif
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+#ifdef __APPLE__
+    times.modified = toMilliseconds(status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec);
+#else
+    times.modified = toMilliseconds(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+#endif
+    return true;
+}
 
 // ---- Outputs ----
 
@@ -258,29 +263,36 @@ public:
         return writeAll(fd_, bytes.data(), bytes.size());
     }
 
-    bool commit() override {
-        if (fd_ < 0) {
-            return false;
+    std::optional<FileId> commit() override {
+        struct stat status{};
+        if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+            return std::nullopt;
         }
-        SignalsHeld held;  // from here the file is either complete under its name or gone
+        bool placed = false;
         switch (placement_) {
             case Placement::asItStands:
-                return closeOutput();
+                placed = closeOutput();
+                break;
             case Placement::hidden: {
-                bool placed = closeOutput() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+                SignalsHeld held;  // from here the file is either complete under its name or gone
+                placed = closeOutput() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
                 if (!placed) {
                     ::unlink(temporary_.c_str());
                 }
                 clearPending();
-                return placed;
+                break;
             }
             case Placement::unnamed:
-                return commitUnnamed();
+                placed = commitUnnamed();
+                break;
         }
-        return false;
+        return placed ? std::optional<FileId>(idOf(status)) : std::nullopt;
     }
 
-    std::intptr_t nativeHandle() const override { return fd_; }
+    // Every regular file can take spliced pages; a device may not.
+    std::intptr_t nativeHandle() const override {
+        return placement_ == Placement::asItStands ? NO_HANDLE : fd_;
+    }
 
 private:
     bool closeOutput() {
@@ -307,6 +319,8 @@ private:
             closeOutput();
             return false;
         }
+        // Signals wait while the file has a hidden name, so none can leave it behind.
+        SignalsHeld held;
         std::string temporary;
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
@@ -405,7 +419,7 @@ Created createOutput(const std::string& path, const Source& source) {
             return {nullptr, CreateError::cannotCreate};
         }
         return {std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", "", true),
-                CreateError::none};
+                CreateError::none, idOf(existing)};
     }
 
     std::string directory = directoryOf(target);
@@ -427,11 +441,14 @@ Created createOutput(const std::string& path, const Source& source) {
         return {nullptr, CreateError::cannotCreate};
     }
     auto sink = std::make_unique<PosixSink>(descriptor, placement, target, directory, temporary, replacing);
+    if (!replacing) {
+        return {std::move(sink), CreateError::none};
+    }
     // The replaced file's permissions carry over to the one that takes its place.
-    if (replacing && ::fchmod(descriptor, existing.st_mode & 0777) != 0) {
+    if (::fchmod(descriptor, existing.st_mode & 0777) != 0) {
         return {nullptr, CreateError::cannotCreate};
     }
-    return {std::move(sink), CreateError::none};
+    return {std::move(sink), CreateError::none, idOf(existing)};
 }
 
 class PosixDisk final : public Disk {
@@ -442,24 +459,18 @@ public:
         if (descriptor < 0) {
             return nullptr;
         }
+        // O_NONBLOCK stays: it changes nothing for a regular file.
         struct stat status{};
-        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !clearNonBlocking(descriptor)) {
+        FileTimes times{};
+        if (!describe(descriptor, status, times) || !S_ISREG(status.st_mode)) {
             ::close(descriptor);
             return nullptr;
         }
-        return std::make_unique<PosixSource>(descriptor);
+        return std::make_unique<PosixSource>(descriptor, status, times);
     }
 
     Created createOutput(const std::string& path, const Source& source) override {
         return platform::createOutput(path, source);
-    }
-
-    std::optional<FileId> identify(const std::string& path) override {
-        struct stat status{};
-        if (::stat(path.c_str(), &status) != 0) {
-            return std::nullopt;
-        }
-        return idOf(status);
     }
 };
 
@@ -503,9 +514,7 @@ KernelCopy copyInKernel(std::intptr_t source, std::intptr_t sink, std::uint64_t 
 #ifdef __linux__
     int in = fd(source);
     int out = fd(sink);
-    struct stat outputStatus{};
-    // Every regular file can take spliced pages; a device or a socket may not.
-    if (::fstat(out, &outputStatus) != 0 || !S_ISREG(outputStatus.st_mode) || !splicePipe.ready()) {
+    if (!splicePipe.ready()) {
         return result;
     }
     while (result.copied < length) {

@@ -55,7 +55,7 @@ TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
             ASSERT_TRUE(created.sink->write(bytesOf("bytes")));
             EXPECT_EQ(contents(output), earlier ? "earlier output" : "") << "visible before its commit";
             if (committed) {
-                EXPECT_TRUE(created.sink->commit());
+                EXPECT_TRUE(created.sink->commit().has_value());
             }
             created.sink.reset();
             if (committed) {

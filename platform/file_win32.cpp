@@ -140,9 +140,10 @@ public:
         return true;
     }
 
-    bool commit() override {
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            return false;
+    std::optional<FileId> commit() override {
+        std::optional<FileId> id = handle_ == INVALID_HANDLE_VALUE ? std::nullopt : idOf(handle_);
+        if (!id) {
+            return std::nullopt;
         }
         // The rename goes through the open handle, so the file is unmarked only once it has
         // its name; a failed rename marks it again and it goes on close.
@@ -151,7 +152,7 @@ public:
                        (renameOver(handle_, target_) || (markForDeletion(handle_, true), false)));
         bool closed = ::CloseHandle(handle_) != 0;
         handle_ = INVALID_HANDLE_VALUE;
-        return placed && closed;
+        return placed && closed ? id : std::nullopt;
     }
 
 private:
@@ -182,35 +183,28 @@ public:
         HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        std::optional<FileId> replacing;
         if (existing != INVALID_HANDLE_VALUE) {
             BY_HANDLE_FILE_INFORMATION info{};
             bool known = ::GetFileInformationByHandle(existing, &info);
             bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
-            bool same = known && source.id() == idOf(existing);
+            replacing = known ? idOf(existing) : std::nullopt;
             ::CloseHandle(existing);
-            if (same) {
+            if (replacing && source.id() == replacing) {
                 return {nullptr, CreateError::sameAsSource};
             }
             if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 return {nullptr, CreateError::cannotCreate};
             }
             if (!disk) {
-                return writeAsItStands(target);
+                Created created = writeAsItStands(target);
+                created.replacing = replacing;
+                return created;
             }
         }
-        return createHidden(target);
-    }
-
-    std::optional<FileId> identify(const std::string& path) override {
-        HANDLE handle = ::CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return std::nullopt;
-        }
-        std::optional<FileId> id = idOf(handle);
-        ::CloseHandle(handle);
-        return id;
+        Created created = createHidden(target);
+        created.replacing = replacing;
+        return created;
     }
 
 private:

@@ -23,9 +23,10 @@ inline constexpr std::size_t COPY_BUFFER_SIZE = 1024 * 1024;
 // reaches (4096 + 2 bytes: one dot; 1 byte: one dot; 4096 bytes: none).
 std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total);
 
-// Copies exactly `total` bytes, calling `onDot` once for every dot as the copy passes its point.
-platform::CopyError copyWithProgress(platform::Source& input, platform::Sink& output,
-                                     std::uint64_t total, std::span<std::byte> buffer,
-                                     const std::function<void()>& onDot);
+// Writes `header`, then copies exactly `total` bytes after it, calling `onDot` once for every dot
+// as the copy passes its point.
+platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
+                                     platform::Sink& output, std::uint64_t total,
+                                     std::span<std::byte> buffer, const std::function<void()>& onDot);
 
 }  // namespace wav

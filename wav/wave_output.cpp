@@ -15,6 +15,7 @@ constexpr std::uint16_t PCM = 1;
 constexpr std::uint16_t CHANNELS = 2;
 constexpr std::uint16_t BITS_PER_SAMPLE = 16;
 constexpr std::uint16_t BLOCK_ALIGN = CHANNELS * BITS_PER_SAMPLE / 8;
+constexpr std::uint64_t RESERVE_FROM = 16 * 1024 * 1024;
 
 void putSystemTime(ByteWriter& out, const SystemTime& time) {
     out.u16(time.wYear);
@@ -91,10 +92,12 @@ WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
     Milliseconds start = recordingStart(fileTimes.created, fileTimes.modified, duration);
     RecordingTimes times = computeRecordingTimes(start, dataLength, settings.sampleRateInt);
     std::vector<std::uint8_t> header = buildWaveHeader(dataLength, settings, times);
-    if (!output.reserve(header.size() + dataLength) || !output.write(std::as_bytes(std::span{header}))) {
+    // Room is set aside where a full disk would otherwise show only after a long copy; for a
+    // short one the extra call would cost more than it saves.
+    if (dataLength >= RESERVE_FROM && !output.reserve(header.size() + dataLength)) {
         return WriteError::write;
     }
-    return copyWithProgress(input, output, dataLength, buffer, onDot);
+    return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer, onDot);
 }
 
 }  // namespace wav
