@@ -50,6 +50,7 @@ public:
         position_ += count;
         return count;
     }
+    std::optional<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override { return std::nullopt; }
 
 private:
     const std::string& bytes_;

@@ -46,6 +46,8 @@ public:
     // Reads up to buffer.size() bytes at the current position: the count read (0 at the end), or
     // nothing on a read error.
     virtual std::optional<std::size_t> read(std::span<std::byte> buffer) = 0;
+    // The same at `offset`, for readers that seek; the position read() uses may move.
+    virtual std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) = 0;
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };

@@ -166,6 +166,15 @@ public:
 
     FileTimes times() const override { return times_; }
 
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+        ssize_t count = retrying(
+            [&] { return ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+        if (count < 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
     std::optional<FileId> id() const override { return idOf(status_); }
 
     std::optional<std::size_t> read(std::span<std::byte> buffer) override {

@@ -99,6 +99,19 @@ public:
         return static_cast<std::size_t>(count);
     }
 
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD count = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+        if (!::ReadFile(handle_, buffer.data(), want, &count, &at)) {
+            // Reading at or past the end is an empty read, as with pread.
+            return ::GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
+        }
+        return static_cast<std::size_t>(count);
+    }
+
 private:
     HANDLE handle_;
 };

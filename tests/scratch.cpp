@@ -8,8 +8,8 @@
 #include "wav/little_endian.h"
 #include <sstream>
 
-#ifndef CAPWAV_PROGRAM
-#error "CAPWAV_PROGRAM names the program under test"
+#if !defined(CAPWAV_PROGRAM) || !defined(CAPWAV_INFO_PROGRAM)
+#error "CAPWAV_PROGRAM and CAPWAV_INFO_PROGRAM name the programs under test"
 #endif
 
 namespace testing_support {
@@ -61,11 +61,13 @@ std::vector<std::string> Scratch::names() const {
     return names;
 }
 
-// The program under test: the one built beside the tests, unless CAPWAV_PROGRAM names a copy.
-std::filesystem::path programUnderTest() {
-    const char* chosen = std::getenv("CAPWAV_PROGRAM");
-    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(CAPWAV_PROGRAM);
+// The programs under test: the ones built beside the tests, unless the environment names copies.
+std::filesystem::path chosenProgram(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(built);
 }
+
+std::filesystem::path programUnderTest() { return chosenProgram("CAPWAV_PROGRAM", CAPWAV_PROGRAM); }
 
 RunOptions Scratch::options(const std::string& input) const { return {work_, input, std::nullopt}; }
 
@@ -74,6 +76,10 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const std::str
     RunOptions options = this->options(input);
     options.fileSizeLimit = fileSizeLimit;
     return runProgram(programUnderTest(), arguments, options);
+}
+
+RunResult Scratch::runInfo(const std::vector<std::string>& arguments) const {
+    return runProgram(chosenProgram("CAPWAV_INFO_PROGRAM", CAPWAV_INFO_PROGRAM), arguments, options());
 }
 
 std::unique_ptr<RunningProgram> Scratch::start(const std::vector<std::string>& arguments,

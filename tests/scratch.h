@@ -37,6 +37,8 @@ public:
     RunOptions options(const std::string& input = "") const;
     RunResult run(const std::vector<std::string>& arguments, const std::string& input = "",
                   std::optional<std::uint64_t> fileSizeLimit = std::nullopt) const;
+    // capwav-info, run there.
+    RunResult runInfo(const std::vector<std::string>& arguments) const;
     std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments,
                                           const RunOptions& options) const;
 

@@ -1,0 +1,92 @@
+#include "info/inspect.h"
+
+#include <gtest/gtest.h>
+
+namespace info {
+namespace {
+
+wav::WaveReport capwavReport() {
+    wav::WaveReport report;
+    report.format = wav::FormatChunk{1, false, 2, 2'000'000, 4, 16};
+    wav::AuxiChunk auxi;
+    auxi.size = 164;
+    auxi.times = wav::RecordingTimes{{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 30, 2, 48}};
+    auxi.frequency = 137'500'000;
+    auxi.secondFrequency = 137'500'000;
+    report.auxi = auxi;
+    report.data = wav::DataChunk{218, 16'384'000, 16'384'000};
+    return report;
+}
+
+TEST(DescribeWave, TellsWhatTheFileHolds) {
+    Description description = describeWave(capwavReport());
+    EXPECT_FALSE(description.problem);
+    EXPECT_EQ(description.text,
+              "  container: RIFF/WAVE\n"
+              "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
+              "  centre frequency: 137500000 Hz (137.5 MHz)\n"
+              "  start: 2026-12-22T08:30:00.000Z\n"
+              "  stop: 2026-12-22T08:30:02.048Z\n"
+              "  duration: 2.048 s, 4096000 frames\n"
+              "  data: 16384000 bytes at offset 218, complete\n");
+}
+
+TEST(DescribeWave, NamesEachProblem) {
+    struct Case {
+        const char* what;
+        void (*change)(wav::WaveReport&);
+        std::string line;  // a line the description must hold
+        bool problem;
+    } cases[] = {
+        {"truncated", [](wav::WaveReport& r) { r.data->present = 198'000; },
+         "  data: 16384000 bytes at offset 218, truncated, 198000 of 16384000 bytes present\n", true},
+        {"no auxi", [](wav::WaveReport& r) { r.auxi.reset(); }, "  auxi: none, so no centre frequency or times\n", true},
+        {"XML auxi", [](wav::WaveReport& r) { r.auxi = wav::AuxiChunk{400, true, {}, {}, {}}; },
+         "  auxi: XML text of 400 bytes; no times or frequency read from it\n", false},
+        {"a second frequency", [](wav::WaveReport& r) { r.auxi->secondFrequency = 145'800'000; },
+         "  second frequency: 145800000 Hz (145.8 MHz)\n", false},
+        {"an impossible start", [](wav::WaveReport& r) { r.auxi->times->start.wMonth = 13; },
+         "  start: not a valid time\n", false},
+        {"no data", [](wav::WaveReport& r) { r.data.reset(); }, "  data: none\n", true},
+        {"not WAVE", [](wav::WaveReport& r) { r.problem = wav::ReadProblem::notWave; },
+         "  not a RIFF/RF64 WAVE file\n", true},
+        {"RF64", [](wav::WaveReport& r) { r.container = wav::Container::rf64; }, "  container: RF64/WAVE\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wav::WaveReport report = capwavReport();
+        c.change(report);
+        Description description = describeWave(report);
+        EXPECT_NE(description.text.find(c.line), std::string::npos) << description.text;
+        EXPECT_EQ(description.problem, c.problem);
+    }
+}
+
+TEST(Sigmf, DescribesTheRecordingInPlace) {
+    SigmfMeta sigmf = sigmfFor(capwavReport(), "pass-a-0830.dat.wav");
+    ASSERT_TRUE(sigmf.meta);
+    const nlohmann::ordered_json& meta = *sigmf.meta;
+    EXPECT_EQ(meta["global"]["core:datatype"], "ci16_le");
+    EXPECT_EQ(meta["global"]["core:sample_rate"], 2'000'000);
+    EXPECT_EQ(meta["global"]["core:version"], "1.2.0");
+    EXPECT_EQ(meta["global"]["core:dataset"], "pass-a-0830.dat.wav");
+    ASSERT_EQ(meta["captures"].size(), 1u);
+    EXPECT_EQ(meta["captures"][0]["core:sample_start"], 0);
+    EXPECT_EQ(meta["captures"][0]["core:header_bytes"], 218);
+    EXPECT_EQ(meta["captures"][0]["core:frequency"], 137'500'000);
+    EXPECT_EQ(meta["captures"][0]["core:datetime"], "2026-12-22T08:30:00.000Z");
+
+    wav::WaveReport floats = capwavReport();
+    floats.format->formatTag = 3;
+    EXPECT_FALSE(sigmfFor(floats, "x.wav").meta);
+}
+
+TEST(Sigmf, MetadataSitsBesideTheFile) {
+    EXPECT_EQ(sigmfPathFor("pass-a-0830.dat.wav"), "pass-a-0830.dat.sigmf-meta");
+    EXPECT_EQ(sigmfPathFor("dir/REC.WAV"), "dir/REC.sigmf-meta");
+    EXPECT_EQ(sigmfPathFor("capture.raw"), "capture.raw.sigmf-meta");
+    EXPECT_EQ(sigmfPathFor(".wav"), ".wav.sigmf-meta");
+}
+
+}  // namespace
+}  // namespace info

@@ -1,0 +1,12 @@
+// capwav-info's entry on POSIX: arguments arrive as the bytes the shell passed, taken as UTF-8.
+#include <string>
+#include <vector>
+
+#include "info/inspect.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+    platform::removeTemporariesOnSignals();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return info::runInfo(arguments, platform::consoleOutput());
+}

@@ -1,0 +1,126 @@
+// capwav-info, built and run in scratch folders, on what capwav writes and on what it does not.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/scratch.h"
+#include "wav/wave_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::consoleText;
+using testing_support::RunResult;
+using testing_support::Scratch;
+
+// ISO 8601 in UTC with milliseconds, written here from the calendar on its own.
+std::string iso(testing_support::TimePoint instant) {
+    using namespace std::chrono;
+    sys_days day = floor<days>(instant);
+    year_month_day date{day};
+    hh_mm_ss<milliseconds> time{instant - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int{date.year()},
+                  unsigned{date.month()}, unsigned{date.day()}, static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
+// Converts a capture of `length` bytes at 2 Msps and 137.5 MHz; the output's recorded times.
+testing_support::WaveTimes convert(const Scratch& scratch, std::size_t length) {
+    scratch.write("schedule.txt", "1 137.5 pass-a 2\n");
+    scratch.write("pass-a-0830.dat", testing_support::capturePattern(length));
+    EXPECT_EQ(scratch.run({"pass-a-0830.dat"}).exitStatus, 0);
+    return testing_support::readWaveTimes(scratch.read("pass-a-0830.dat.wav"));
+}
+
+TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
+    Scratch scratch;
+    testing_support::WaveTimes times = convert(scratch, 16384);
+    std::string wave = scratch.read("pass-a-0830.dat.wav");
+    scratch.write("truncated.wav", wave.substr(0, 1000));
+    scratch.write("notes.txt", "not a recording");
+
+    RunResult result = scratch.runInfo({"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "missing.wav"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, consoleText("pass-a-0830.dat.wav\n"
+                                         "  container: RIFF/WAVE\n"
+                                         "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
+                                         "  centre frequency: 137500000 Hz (137.5 MHz)\n"
+                                         "  start: " + iso(times.start) + "\n"
+                                         "  stop: " + iso(times.stop) + "\n"
+                                         "  duration: 0.002 s, 4096 frames\n"
+                                         "  data: 16384 bytes at offset 218, complete\n"
+                                         "truncated.wav\n"
+                                         "  container: RIFF/WAVE\n"
+                                         "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
+                                         "  centre frequency: 137500000 Hz (137.5 MHz)\n"
+                                         "  start: " + iso(times.start) + "\n"
+                                         "  stop: " + iso(times.stop) + "\n"
+                                         "  duration: 0.002 s, 4096 frames\n"
+                                         "  data: 16384 bytes at offset 218, truncated, 782 of 16384 bytes present\n"
+                                         "notes.txt\n"
+                                         "  not a RIFF/RF64 WAVE file\n"
+                                         "missing.wav\n"
+                                         "  cannot be read\n"));
+    EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0) << "a complete file alone is no problem";
+}
+
+TEST(Info, AnswersAtOnceForASparseRf64FileOfFiveGibibytes) {
+    Scratch scratch;
+    const std::uint64_t length = std::uint64_t{5} << 30;
+    std::vector<std::uint8_t> header = wav::buildWaveHeader(
+        length, {137'500'000, 2'000'000}, {{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 41, 25, 824}});
+    scratch.write("long.wav", std::string(header.begin(), header.end()));
+    std::error_code error;
+    fs::resize_file(scratch.path("long.wav"), header.size() + length, error);
+    if (error) {
+        GTEST_SKIP() << "this file system makes no sparse files: " << error.message();
+    }
+    RunResult result = scratch.runInfo({"long.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, consoleText("long.wav\n"
+                                         "  container: RF64/WAVE\n"
+                                         "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
+                                         "  centre frequency: 137500000 Hz (137.5 MHz)\n"
+                                         "  start: 2026-12-22T08:30:00.000Z\n"
+                                         "  stop: 2026-12-22T08:41:25.824Z\n"
+                                         "  duration: 671.088 s, 1342177280 frames\n"
+                                         "  data: 5368709120 bytes at offset 254, complete\n"));
+}
+
+TEST(Info, WritesSigmfBesideTheFile) {
+    Scratch scratch;
+    testing_support::WaveTimes times = convert(scratch, 4096);
+    RunResult result = scratch.runInfo({"--sigmf", "pass-a-0830.dat.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find(consoleText("  sigmf: pass-a-0830.dat.sigmf-meta\n")), std::string::npos)
+        << result.output;
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"pass-a-0830.dat", "pass-a-0830.dat.sigmf-meta",
+                                                         "pass-a-0830.dat.wav", "schedule.txt"}));
+    nlohmann::json meta = nlohmann::json::parse(scratch.read("pass-a-0830.dat.sigmf-meta"));
+    EXPECT_EQ(meta["global"]["core:datatype"], "ci16_le");
+    EXPECT_EQ(meta["global"]["core:sample_rate"], 2'000'000);
+    EXPECT_EQ(meta["global"]["core:version"], "1.2.0");
+    EXPECT_EQ(meta["global"]["core:dataset"], "pass-a-0830.dat.wav");
+    ASSERT_EQ(meta["captures"].size(), 1u);
+    EXPECT_EQ(meta["captures"][0]["core:sample_start"], 0);
+    EXPECT_EQ(meta["captures"][0]["core:header_bytes"], 218);
+    EXPECT_EQ(meta["captures"][0]["core:frequency"], 137'500'000);
+    EXPECT_EQ(meta["captures"][0]["core:datetime"], iso(times.start));
+}
+
+TEST(Info, AWrongCommandLineShowsHowToUseIt) {
+    Scratch scratch;
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
+        RunResult result = scratch.runInfo(arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] FILE..."), std::string::npos) << result.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "wav/wave_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "wav/little_endian.h"
+
+namespace wav {
+namespace {
+
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+constexpr std::uint32_t SIZE_IN_DS64 = 0xFFFFFFFF;
+// A file of more chunks than this is not a recording; the walk stops there.
+constexpr int MAX_CHUNKS = 4096;
+// The most of an "auxi" body looked at: enough for the binary layout and to tell XML.
+constexpr std::size_t AUXI_READ = 256;
+
+struct Ds64 {
+    std::uint64_t dataSize = 0;
+};
+
+// Reads exactly `count` bytes at `offset`, or nothing.
+std::optional<std::vector<std::uint8_t>> readExactly(const ReadAt& readAt, std::uint64_t offset,
+                                                     std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t filled = 0;
+    while (filled < count) {
+        auto span = std::as_writable_bytes(std::span{bytes}).subspan(filled);
+        std::optional<std::size_t> got = readAt(offset + filled, span);
+        if (!got || *got == 0) {
+            return std::nullopt;
+        }
+        filled += *got;
+    }
+    return bytes;
+}
+
+std::string_view tagOf(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return {reinterpret_cast<const char*>(bytes.data() + at), 4};
+}
+
+FormatChunk parseFormat(const std::vector<std::uint8_t>& body) {
+    FormatChunk format;
+    format.formatTag = u16At(body, 0);
+    format.channels = u16At(body, 2);
+    format.sampleRate = u32At(body, 4);
+    format.blockAlign = u16At(body, 12);
+    format.bitsPerSample = u16At(body, 14);
+    // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its sub-format GUID.
+    if (format.formatTag == WAVE_FORMAT_EXTENSIBLE && body.size() >= 40) {
+        format.extensible = true;
+        format.formatTag = u16At(body, 24);
+    }
+    return format;
+}
+
+SystemTime systemTimeAt(const std::vector<std::uint8_t>& body, std::size_t at) {
+    return {u16At(body, at), u16At(body, at + 2), u16At(body, at + 4), u16At(body, at + 6),
+            u16At(body, at + 8), u16At(body, at + 10), u16At(body, at + 12), u16At(body, at + 14)};
+}
+
+bool looksLikeXml(const std::vector<std::uint8_t>& body) {
+    auto first = std::find_if(body.begin(), body.end(), [](std::uint8_t byte) {
+        return byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n';
+    });
+    // A UTF-8 byte order mark may stand before the '<'.
+    if (body.end() - first >= 3 && first[0] == 0xEF && first[1] == 0xBB && first[2] == 0xBF) {
+        first += 3;
+    }
+    return first != body.end() && *first == '<';
+}
+
+AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size) {
+    AuxiChunk auxi;
+    auxi.size = size;
+    if (looksLikeXml(body)) {
+        auxi.isXml = true;
+        return auxi;
+    }
+    if (body.size() >= 36) {
+        auxi.times = RecordingTimes{systemTimeAt(body, 0), systemTimeAt(body, 16)};
+        auxi.frequency = u32At(body, 32);
+    }
+    if (body.size() >= 64) {
+        auxi.secondFrequency = u32At(body, 60);
+    }
+    return auxi;
+}
+
+}  // namespace
+
+WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
+    WaveReport report;
+    if (fileSize < 12) {
+        report.problem = ReadProblem::notWave;
+        return report;
+    }
+    std::optional<std::vector<std::uint8_t>> head = readExactly(readAt, 0, 12);
+    if (!head) {
+        report.problem = ReadProblem::cannotRead;
+        return report;
+    }
+    std::string_view kind = tagOf(*head, 0);
+    if ((kind != "RIFF" && kind != "RF64") || tagOf(*head, 8) != "WAVE") {
+        report.problem = ReadProblem::notWave;
+        return report;
+    }
+    report.container = kind == "RF64" ? Container::rf64 : Container::riff;
+
+    std::optional<Ds64> ds64;
+    std::uint64_t offset = 12;
+    for (int chunks = 0; chunks < MAX_CHUNKS && fileSize - offset >= 8; ++chunks) {
+        std::optional<std::vector<std::uint8_t>> header = readExactly(readAt, offset, 8);
+        if (!header) {
+            report.problem = ReadProblem::cannotRead;
+            return report;
+        }
+        std::string_view id = tagOf(*header, 0);
+        std::uint64_t size = u32At(*header, 4);
+        std::uint64_t body = offset + 8;
+        std::uint64_t available = fileSize - body;
+        // Reads only what the file holds, and never more than a small fixed amount.
+        auto readBody = [&](std::size_t most) {
+            return readExactly(readAt, body, static_cast<std::size_t>(std::min<std::uint64_t>({size, available, most})));
+        };
+        if (id == "ds64" && report.container == Container::rf64 && !ds64) {
+            std::optional<std::vector<std::uint8_t>> bytes = readBody(28);
+            if (!bytes) {
+                report.problem = ReadProblem::cannotRead;
+                return report;
+            }
+            if (bytes->size() >= 16) {
+                ds64 = Ds64{u64At(*bytes, 8)};
+            }
+        } else if (id == "fmt " && !report.format && size >= 16) {
+            std::optional<std::vector<std::uint8_t>> bytes = readBody(40);
+            if (!bytes) {
+                report.problem = ReadProblem::cannotRead;
+                return report;
+            }
+            if (bytes->size() >= 16) {
+                report.format = parseFormat(*bytes);
+            }
+        } else if (id == "auxi" && !report.auxi) {
+            std::optional<std::vector<std::uint8_t>> bytes = readBody(AUXI_READ);
+            if (!bytes) {
+                report.problem = ReadProblem::cannotRead;
+                return report;
+            }
+            report.auxi = parseAuxi(*bytes, static_cast<std::uint32_t>(size));
+        } else if (id == "data" && !report.data) {
+            if (report.container == Container::rf64 && size == SIZE_IN_DS64 && ds64) {
+                size = ds64->dataSize;
+            }
+            report.data = DataChunk{body, size, std::min(size, available)};
+        }
+        // The next chunk follows the padded body; a body that runs past the end ends the walk.
+        if (size > available || size + (size & 1) > available) {
+            break;
+        }
+        offset = body + size + (size & 1);
+    }
+    return report;
+}
+
+}  // namespace wav
