@@ -1,21 +1,62 @@
 # Install rules and packages: a .deb of the native build, a .zip of the Windows build.
 include(GNUInstallDirs)
 
+set(CAPWAV_PROGRAMS capwav capwav-info)
 if(WIN32)
-  # The zip holds the program, the README and an example schedule side by side.
-  install(TARGETS capwav RUNTIME DESTINATION .)
-  install(FILES README.md examples/schedule.txt DESTINATION .)
+  # The zip holds the programs, the README, the licence and an example schedule side by side,
+  # the text files with the line ends Windows editors expect.
+  install(TARGETS ${CAPWAV_PROGRAMS} RUNTIME DESTINATION .)
+  foreach(text README.md examples/schedule.txt LICENSE)
+    get_filename_component(name ${text} NAME)
+    if(name STREQUAL "LICENSE")
+      set(name LICENSE.txt)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
+    file(READ ${text} content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${name} "${content}")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/${name} DESTINATION .)
+  endforeach()
 else()
-  install(TARGETS capwav RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  configure_file(man/capwav.1.in ${CMAKE_CURRENT_BINARY_DIR}/capwav.1 @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/capwav.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS ${CAPWAV_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Debian wants man pages and the changelog compressed, reproducibly (no time stamp inside).
+  find_program(GZIP gzip REQUIRED)
+  set(compressed)
+  foreach(page capwav capwav-info)
+    configure_file(man/${page}.1.in ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 @ONLY)
+    list(APPEND compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz
+                       COMMAND ${GZIP} -9nkf ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1
+                       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1.in VERBATIM)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endforeach()
+  configure_file(packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+                     COMMAND ${GZIP} -9nkf ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in VERBATIM)
+  list(APPEND compressed ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
+  add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz packaging/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME capwav)
-set(CPACK_PACKAGE_VENDOR "capwav developers")
+set(CPACK_PACKAGE_VENDOR "The capwav developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "capwav developers <capwav@localhost>")
+# The synopsis comes from the summary; this is the extended description beneath it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "capwav wraps raw captures of interleaved 16-bit I/Q samples from
+software-defined radios, byte for byte, in RIFF/WAVE (or RF64) files with
+an auxi chunk that records the centre frequency and the start and stop
+times, so that SDR playback software can place each recording in
+frequency and time. Frequencies and sample rates come from a plain-text
+schedule; what it lacks is asked for on the console.
+.
+capwav-info shows what an I/Q WAV file holds (format, frequency, times,
+whether the data is complete) and can describe it as SigMF metadata.")
+set(CPACK_PACKAGE_CONTACT "The capwav developers <developers@capwav.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://capwav.org/")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Checks the .deb made by `cpack --preset deb`: its contents, then a real install, a run of the
-# installed program and its man page, and a clean removal. Run as root on a machine you may change.
+# Checks the .deb made by `cpack --preset deb`: lintian finds no error or warning, its contents,
+# then a real install, a run of both installed programs and their man pages, and a clean
+# removal. Run as root on a machine you may change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(ls build/default/packages/capwav_*.deb)
 echo "checking $deb"
+lintian --fail-on error,warning --info "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian reports errors or warnings"; exit 1; }
 contents=$(dpkg-deb --contents "$deb")
-grep -q '\./usr/bin/capwav$' <<<"$contents" || { echo "no /usr/bin/capwav in the package"; exit 1; }
-grep -q '\./usr/share/man/man1/capwav\.1' <<<"$contents" || { echo "no man page in the package"; exit 1; }
+for file in usr/bin/capwav usr/bin/capwav-info usr/share/man/man1/capwav.1.gz usr/share/man/man1/capwav-info.1.gz \
+            usr/share/doc/capwav/copyright usr/share/doc/capwav/changelog.gz; do
+  grep -q "\./$file\$" <<<"$contents" || { echo "no /$file in the package"; exit 1; }
+done
 version=$(dpkg-deb --field "$deb" Version)
 [ "$version" = "$(sed -n 's/^project(capwav VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] || { echo "version $version differs from CMake's"; exit 1; }
 
@@ -18,11 +23,14 @@ printf '1 137.5 pass-a 2\n' > "$scratch/schedule.txt"
 cp examples/pass-a-0830.dat "$scratch/"
 (cd "$scratch" && capwav pass-a-0830.dat < /dev/null) | grep -q -- '-> pass-a-0830.dat.wav' || { echo "installed capwav did not convert"; exit 1; }
 cmp <(tail -c +219 "$scratch/pass-a-0830.dat.wav") examples/pass-a-0830.dat
-man -w capwav >/dev/null || { echo "man does not find capwav(1)"; exit 1; }
-man -P cat capwav 2>/dev/null | grep -q "capwav $version" || { echo "man page lacks the version"; exit 1; }
+(cd "$scratch" && capwav-info pass-a-0830.dat.wav) | grep -qx '  centre frequency: 137500000 Hz (137.5 MHz)' || { echo "installed capwav-info did not read the output"; exit 1; }
+for page in capwav capwav-info; do
+  man -w "$page" >/dev/null || { echo "man does not find $page(1)"; exit 1; }
+  man -P cat "$page" 2>/dev/null | grep -q "capwav $version" || { echo "the $page man page lacks the version"; exit 1; }
+done
 dpkg -r capwav
-if command -v capwav >/dev/null || [ -e /usr/share/man/man1/capwav.1 ]; then
+if command -v capwav >/dev/null || command -v capwav-info >/dev/null || [ -e /usr/share/man/man1/capwav.1.gz ] || [ -e /usr/share/doc/capwav ]; then
   echo "files left behind after dpkg -r"
   exit 1
 fi
-echo "package $version: contents, install, run, man page and removal all fine"
+echo "package $version: lintian clean; contents, install, both programs, man pages and removal all fine"
