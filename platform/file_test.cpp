@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
 #include "tests/support.h"
 
 namespace platform {
@@ -85,6 +86,23 @@ TEST(SystemDisk, RefusesAnOutputThatIsTheCaptureItself) {
     EXPECT_EQ(created.error, CreateError::sameAsSource);
     source.reset();  // on Windows nobody else may read the capture while it is open
     EXPECT_EQ(contents(capture), "capture");
+}
+
+TEST(ExtendedLengthPath, LiftsTheLimitOnlyWhereItBinds) {
+    const std::wstring longTail(300, L'a');
+    struct Case {
+        std::wstring path;
+        std::wstring expected;
+    } cases[] = {
+        {L"C:\\caps\\x.dat", L"C:\\caps\\x.dat"},
+        {L"C:\\" + std::wstring(256, L'a'), L"C:\\" + std::wstring(256, L'a')},  // 259 characters
+        {L"C:\\" + std::wstring(257, L'a'), L"\\\\?\\C:\\" + std::wstring(257, L'a')},
+        {L"\\\\server\\share\\" + longTail, L"\\\\?\\UNC\\server\\share\\" + longTail},
+        {L"\\\\?\\C:\\" + longTail, L"\\\\?\\C:\\" + longTail},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(extendedLengthPath(c.path) == c.expected) << c.path.size() << " characters";
+    }
 }
 
 }  // namespace

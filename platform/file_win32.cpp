@@ -43,6 +43,10 @@ std::wstring fullPath(const std::wstring& path) {
     return result.empty() ? path : result;
 }
 
+// The path as the wide calls take it: full, and in the extended form where it is too long for
+// the 260-character limit.
+std::wstring systemPath(const std::string& path) { return extendedLengthPath(fullPath(widen(path))); }
+
 bool markForDeletion(HANDLE handle, bool deleteOnClose) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
@@ -60,9 +64,24 @@ bool renameOver(HANDLE handle, const std::wstring& target) {
     return ::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
 }
 
+// The times as the file holds them, or nothing when they cannot be read.
+std::optional<FileTimes> timesOf(HANDLE handle) {
+    FileTimes times{};
+    FILETIME created{};
+    FILETIME written{};
+    if (!::GetFileTime(handle, &created, nullptr, &written)) {
+        return std::nullopt;
+    }
+    times.modified = toMilliseconds(written);
+    if (created.dwHighDateTime != 0 || created.dwLowDateTime != 0) {
+        times.created = toMilliseconds(created);
+    }
+    return times;
+}
+
 class WindowsSource final : public Source {
 public:
-    explicit WindowsSource(HANDLE handle) : handle_(handle) {}
+    WindowsSource(HANDLE handle, FileTimes times) : handle_(handle), times_(times) {}
     ~WindowsSource() override { ::CloseHandle(handle_); }
     WindowsSource(const WindowsSource&) = delete;
     WindowsSource& operator=(const WindowsSource&) = delete;
@@ -75,18 +94,7 @@ public:
         return static_cast<std::uint64_t>(size.QuadPart);
     }
 
-    FileTimes times() const override {
-        FileTimes times{};
-        FILETIME created{};
-        FILETIME written{};
-        if (::GetFileTime(handle_, &created, nullptr, &written)) {
-            times.modified = toMilliseconds(written);
-            if (created.dwHighDateTime != 0 || created.dwLowDateTime != 0) {
-                times.created = toMilliseconds(created);
-            }
-        }
-        return times;
-    }
+    FileTimes times() const override { return times_; }
 
     std::optional<FileId> id() const override { return idOf(handle_); }
 
@@ -114,6 +122,7 @@ public:
 
 private:
     HANDLE handle_;
+    FileTimes times_;
 };
 
 class WindowsSink final : public Sink {
@@ -178,20 +187,22 @@ public:
     std::unique_ptr<Source> openInput(const std::string& path) override {
         // Share mode 0: a capture another program holds open cannot be opened. A directory does
         // not open without backup semantics, and anything but a disk file is refused below.
-        HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+        HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return nullptr;
         }
-        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        // Times that cannot be read would date the recording wrongly: such a capture is refused.
+        std::optional<FileTimes> times = ::GetFileType(handle) == FILE_TYPE_DISK ? timesOf(handle) : std::nullopt;
+        if (!times) {
             ::CloseHandle(handle);
             return nullptr;
         }
-        return std::make_unique<WindowsSource>(handle);
+        return std::make_unique<WindowsSource>(handle, *times);
     }
 
     Created createOutput(const std::string& path, const Source& source) override {
-        std::wstring target = fullPath(widen(path));
+        std::wstring target = systemPath(path);
         // Look at what the name holds now, without taking it from anyone.
         HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -236,8 +247,9 @@ private:
         std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring name = directory + L"\\." + base + L"." + std::to_wstring(::GetCurrentProcessId()) +
-                                L"-" + std::to_wstring(++counter) + L".tmp";
+            std::wstring name = extendedLengthPath(directory + L"\\." + base + L"." +
+                                                   std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                                   std::to_wstring(++counter) + L".tmp");
             HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {

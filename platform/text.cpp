@@ -97,6 +97,18 @@ std::u16string utf16FromUtf8(std::string_view text) {
     return out;
 }
 
+std::wstring extendedLengthPath(std::wstring_view fullPath) {
+    constexpr std::size_t MAX_PATH_LENGTH = 260;  // counting the terminating NUL
+    if (fullPath.size() < MAX_PATH_LENGTH || fullPath.starts_with(L"\\\\?\\") ||
+        fullPath.starts_with(L"\\\\.\\")) {
+        return std::wstring(fullPath);
+    }
+    if (fullPath.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + std::wstring(fullPath.substr(2));
+    }
+    return L"\\\\?\\" + std::wstring(fullPath);
+}
+
 bool isValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         char32_t point = 0;

@@ -2,6 +2,7 @@
 // schedule files speak. Written out here so both builds convert the same way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,14 @@ inline std::wstring widen(std::string_view utf8) {
 inline std::string narrow(std::wstring_view wide) {
     return utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
 }
+
+// A line of the system's ANSI code page in UTF-8, where the platform has one (Windows); nothing
+// elsewhere, where bytes that are not UTF-8 stay as they are.
+std::optional<std::string> ansiToUtf8(std::string_view line);
+
+// A full Windows path in the form that lifts the 260-character limit ("\\?\C:\...", or
+// "\\?\UNC\server\share\..." for a network path) when it is that long; shorter paths, and
+// paths already in that form, are returned as they are.
+std::wstring extendedLengthPath(std::wstring_view fullPath);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/file.h"
+#include "platform/text.h"
 #include "schedule/number.h"
 #include "schedule/tokenizer.h"
 
@@ -39,6 +40,50 @@ Schedule parseSchedule(std::string_view text) {
     return schedule;
 }
 
+namespace {
+
+std::u16string utf16Units(std::string_view bytes, bool bigEndian) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2 + 1);
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        auto first = static_cast<unsigned char>(bytes[at]);
+        auto second = static_cast<unsigned char>(bytes[at + 1]);
+        units += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    if (bytes.size() % 2) {
+        units += u'\uFFFD';  // half a code unit at the end
+    }
+    return units;
+}
+
+}  // namespace
+
+std::string decodeScheduleText(std::string_view bytes, AnsiDecoder ansi) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        bool bigEndian = bytes[0] == '\xFE';
+        return platform::utf8FromUtf16(utf16Units(bytes.substr(2), bigEndian));
+    }
+    if (!ansi || platform::isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        std::optional<std::string> converted = platform::isValidUtf8(line) ? std::nullopt : ansi(line);
+        text += converted ? *converted : std::string(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text += '\n';
+        bytes.remove_prefix(end + 1);
+    }
+    return text;
+}
+
 std::string echoLine(const ScheduleEntry& entry) {
     return entry.name + ": " + formatGeneral(entry.frequencyMHz) + " MHz @ " +
            formatGeneral(entry.sampleRateMsps) + " Msps";
@@ -66,7 +111,7 @@ LoadedSchedule loadSchedule(const std::string& path, platform::Disk& disk) {
         }
         text.append(reinterpret_cast<const char*>(block.data()), *count);
     }
-    return {parseSchedule(text), LoadError::none};
+    return {parseSchedule(decodeScheduleText(text, platform::ansiToUtf8)), LoadError::none};
 }
 
 }  // namespace schedule

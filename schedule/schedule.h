@@ -32,6 +32,14 @@ struct Schedule {
 // three columns.
 std::optional<ScheduleEntry> parseScheduleLine(std::string_view line);
 
+// A line that is not UTF-8, in UTF-8, where the system knows its code page; nothing keeps the
+// line's bytes as they are.
+using AnsiDecoder = std::optional<std::string> (*)(std::string_view line);
+
+// The schedule file's bytes as UTF-8 text: a UTF-8 byte order mark is skipped, UTF-16 (LE or BE,
+// by its byte order mark) is converted, and any other line that is not UTF-8 goes through `ansi`.
+std::string decodeScheduleText(std::string_view bytes, AnsiDecoder ansi);
+
 // Reads a whole schedule from its text; a later line for the same name replaces the earlier one.
 // Lines end at LF; a CR before it is trimmed like any other trailing white space.
 Schedule parseSchedule(std::string_view text);

@@ -123,5 +123,56 @@ TEST(HostileSchedule, CarriageReturnsAloneDoNotEndLines) {
     EXPECT_EQ(schedule.accepted[0].sampleRateMsps, 2.0);  // "2\r1" reads as 2
 }
 
+// Stands in for a code page in which byte FC is "ü", as in Windows-1252.
+std::optional<std::string> latin1(std::string_view line) {
+    std::string text;
+    for (char c : line) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | byte >> 6);
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+TEST(DecodeScheduleText, ByteOrderMarksAndCodePages) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        AnsiDecoder ansi;
+        std::string text;
+    } cases[] = {
+        {"plain UTF-8", "# c\n1 137.5 Z\xC3\xBCrich 2\n", latin1, "# c\n1 137.5 Z\xC3\xBCrich 2\n"},
+        {"a UTF-8 byte order mark", "\xEF\xBB\xBF# c\n1 2 a\n", nullptr, "# c\n1 2 a\n"},
+        {"UTF-16 LE with CR LF", "\xFF\xFE" "1\0 \0\xFC\0\r\0\n\0"s, nullptr, "1 \xC3\xBC\r\n"},
+        {"UTF-16 BE", "\xFE\xFF" "\0" "1\0 \xD8\x3D\xDE\x00"s, nullptr, "1 \xF0\x9F\x98\x80"},
+        {"UTF-16 with an odd byte at the end", "\xFF\xFE" "a\0b"s, nullptr, "a\xEF\xBF\xBD"},
+        {"UTF-16 with a lone surrogate", "\xFF\xFE" "\x00\xD8" "a\0"s, nullptr, "\xEF\xBF\xBD" "a"},
+        {"a line in the ANSI code page, the others UTF-8", "1 2 Z\xFCrich\n1 2 \xC3\xA9\n", latin1,
+         "1 2 Z\xC3\xBCrich\n1 2 \xC3\xA9\n"},
+        {"no code page: the bytes stay", "1 2 Z\xFCrich\n", nullptr, "1 2 Z\xFCrich\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decodeScheduleText(c.bytes, c.ansi), c.text);
+    }
+}
+
+TEST(DecodeScheduleText, AUtf16ScheduleParsesLikeItsUtf8Text) {
+    std::u16string source = u"# number MHz name Msps\r\n1 137.5 pass-a 2\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : source) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    Schedule schedule = parseSchedule(decodeScheduleText(bytes, nullptr));
+    ASSERT_EQ(schedule.accepted.size(), 1u);
+    EXPECT_EQ(echoLine(schedule.accepted[0]), "pass-a: 137.5 MHz @ 2 Msps");
+}
+
 }  // namespace
 }  // namespace schedule

@@ -53,6 +53,16 @@ std::string bytes(std::size_t length, unsigned seed = 1) {
     return testing_support::capturePattern(length, seed);
 }
 
+// A schedule file in UTF-16 LE with its byte order mark.
+std::string utf16le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 const std::string OUT_OF_RANGE_FREQUENCY = "Frequency out of range (1 Hz to 4294967295 Hz)\n";
 const std::string OUT_OF_RANGE_RATE = "Sample rate out of range (1 Hz to 1073741823 Hz)\n";
 
@@ -83,6 +93,20 @@ const DialogueCase DIALOGUE_CASES[] = {
                "caps\\pass-a-0830.dat\n"
                "8 bytes (137.5 MHz @ 2 Msps) -> pass-a-0830.dat.wav\n\n",
      .waves = {{"pass-a-0830.dat.wav", "caps\\pass-a-0830.dat", 2'000'000, 137'500'000, 0ms}}},
+    {.what = "a schedule saved as UTF-8 with a byte order mark, a comment first",
+     .schedule = "\xEF\xBB\xBF# number  MHz  name  Msps\r\n1 137.5 pass-a 2\r\n",
+     .captures = {{"pass-a-0830.dat", bytes(8)}},
+     .arguments = {"pass-a-0830.dat"},
+     .output = "pass-a: 137.5 MHz @ 2 Msps\n\n"
+               "pass-a-0830.dat\n8 bytes (137.5 MHz @ 2 Msps) -> pass-a-0830.dat.wav\n\n",
+     .waves = {{"pass-a-0830.dat.wav", "pass-a-0830.dat", 2'000'000, 137'500'000, 0ms}}},
+    {.what = "a schedule saved as UTF-16 LE, as PowerShell 5 writes it",
+     .schedule = utf16le(u"# number  MHz  name  Msps\r\n1 137.5 pass-a 2\r\n"),
+     .captures = {{"pass-a-0830.dat", bytes(8)}},
+     .arguments = {"pass-a-0830.dat"},
+     .output = "pass-a: 137.5 MHz @ 2 Msps\n\n"
+               "pass-a-0830.dat\n8 bytes (137.5 MHz @ 2 Msps) -> pass-a-0830.dat.wav\n\n",
+     .waves = {{"pass-a-0830.dat.wav", "pass-a-0830.dat", 2'000'000, 137'500'000, 0ms}}},
     {.what = "no arguments: only the schedule's echo",
      .schedule = "1 137.62 CAP1 2\n5 433.92 CAP2\n",
      .output = "CAP1: 137.62 MHz @ 2 Msps\nCAP2: 433.92 MHz @ 1 Msps\n\n"},
@@ -256,5 +280,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(DIALOGUE_CASES),
                          [](const testing::TestParamInfo<DialogueCase>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+// The start time: the capture's birth, unless that is later than its last write (a copy that
+// kept its modification time); then the last write less the duration.
+TEST(RecordingStart, TheBirthTimeOrTheLastWriteLessTheDuration) {
+    using namespace std::chrono;
+    struct Case {
+        const char* what;
+        hours lastWriteMoved;
+        bool fromBirth;
+    } cases[] = {
+        {"written an hour after its birth", 1h, true},
+        {"a copy whose last write is an hour before its birth", -1h, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        scratch.write("schedule.txt", "1 137.5 slow 0.001\n");
+        scratch.write("slow-1.dat", bytes(4096));
+        auto now = floor<seconds>(system_clock::now());
+        auto lastWrite = now + c.lastWriteMoved;
+        std::filesystem::last_write_time(scratch.path("slow-1.dat"),
+                                         std::filesystem::file_time_type::clock::now() +
+                                             (lastWrite - system_clock::now()));
+        platform::FileTimes stamped = platform::systemDisk().openInput(scratch.path("slow-1.dat").string())->times();
+        if (c.fromBirth && (!stamped.created || *stamped.created == stamped.modified)) {
+            GTEST_SKIP() << "this file system reports no birth time of its own";
+        }
+        auto before = floor<milliseconds>(system_clock::now()) - 3s;
+        ASSERT_EQ(scratch.run({"slow-1.dat"}).exitStatus, 0);
+        auto after = floor<milliseconds>(system_clock::now()) + 3s;
+        testing_support::WaveTimes times = testing_support::readWaveTimes(scratch.read("slow-1.dat.wav"));
+        EXPECT_EQ(times.stop - times.start, 1024ms);
+        if (c.fromBirth) {
+            EXPECT_GE(times.start, before);
+            EXPECT_LE(times.start, after);
+        } else {
+            EXPECT_EQ(times.start, stamped.modified - 1024ms);
+        }
+    }
+}
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Windows: a capture that another program holds open cannot be opened (capwav shares nothing,
-// even with a holder that shares everything), and is left as it was.
+// Windows only: a capture that another program holds open cannot be opened (capwav shares
+// nothing, even with a holder that shares everything), and schedules in the ANSI code page.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "tests/scratch.h"
 
@@ -23,6 +25,23 @@ TEST(Faults, CaptureHeldOpenByAnotherProgram) {
                                                         "held-1.dat\nFailed to open\n"));
     EXPECT_FALSE(scratch.exists("held-1.dat.wav"));
     EXPECT_EQ(scratch.read("held-1.dat"), capture);
+}
+
+// A schedule saved in the ANSI code page names "Zürich" with byte FC; it must match the capture of
+// that Unicode name and echo as itself.
+TEST(Schedules, AnAnsiScheduleMatchesAUnicodeCaptureName) {
+    if (::GetACP() != 1252) {
+        GTEST_SKIP() << "the test's bytes are Windows-1252; this system's ANSI code page is " << ::GetACP();
+    }
+    testing_support::Scratch scratch;
+    scratch.write("schedule.txt", "1 137.5 Z\xFCrich 2\r\n");
+    const std::string name = "Z\xC3\xBCrich-1.dat";  // UTF-8, as capwav takes its arguments
+    const std::string capture = testing_support::capturePattern(64);
+    std::ofstream(scratch.work() / std::filesystem::path(u8"Z\u00FCrich-1.dat"), std::ios::binary) << capture;
+    testing_support::RunResult result = scratch.run({name});
+    EXPECT_EQ(result.output, testing_support::consoleText("Z\xC3\xBCrich: 137.5 MHz @ 2 Msps\n\n" + name + "\n64 bytes (137.5 MHz @ 2 Msps) -> " +
+                                                          name + ".wav\n\n"));
+    EXPECT_TRUE(std::filesystem::exists(scratch.work() / std::filesystem::path(u8"Z\u00FCrich-1.dat.wav")));
 }
 
 }  // namespace

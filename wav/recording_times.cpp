@@ -48,7 +48,10 @@ double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRate
 
 Milliseconds recordingStart(std::optional<Milliseconds> created, Milliseconds modified,
                             double durationSeconds) {
-    if (created) {
+    // A creation time after the last write is a copy's (Explorer, cp -p, rsync -t, an archive
+    // unpacked): the last write still marks the recording's end. One equal to it says no more
+    // than the last write does (some systems report the one for the other).
+    if (created && *created < modified) {
         return *created;
     }
     SplitDuration duration = splitDuration(durationSeconds);

@@ -33,8 +33,9 @@ SystemTime toSystemTime(Milliseconds instant);
 // dataLength / (4 * sampleRateInt) seconds: the number of 4-byte frames over the rate.
 double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRateInt);
 
-// The start is the file's birth time. Where none is kept, the last write marks the end of the
-// recording, so the start is that time less the capture's duration.
+// The start is the file's birth time. Where none is kept, or it is not before the last write (the
+// file is a copy that kept its modification time), the last write marks the end of the recording,
+// so the start is that time less the capture's duration.
 Milliseconds recordingStart(std::optional<Milliseconds> created, Milliseconds modified,
                             double durationSeconds);
 

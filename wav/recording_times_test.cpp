@@ -52,6 +52,10 @@ TEST(RecordingTimes, StartIsTheBirthTimeOrTheLastWriteLessTheDuration) {
     Milliseconds written = at(2026y / 6 / 10, 8h, 10min, 0s, 0ms);
     EXPECT_EQ(recordingStart(born, written, 90.5), born);
     EXPECT_EQ(recordingStart(std::nullopt, written, 90.5), at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));
+    // A copy made later that kept the last write: its birth says nothing of the recording.
+    Milliseconds copied = at(2026y / 6 / 11, 9h, 0min, 0s, 0ms);
+    EXPECT_EQ(recordingStart(copied, written, 90.5), at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));
+    EXPECT_EQ(recordingStart(written, written, 90.5), at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));
 }
 
 TEST(RecordingTimes, DurationIsFramesOverRate) {
