@@ -65,20 +65,20 @@ TEST(DescribeWave, NamesEachProblem) {
 TEST(Sigmf, DescribesTheRecordingInPlace) {
     SigmfMeta sigmf = sigmfFor(capwavReport(), "pass-a-0830.dat.wav");
     ASSERT_TRUE(sigmf.meta);
-    const nlohmann::ordered_json& meta = *sigmf.meta;
-    EXPECT_EQ(meta["global"]["core:datatype"], "ci16_le");
-    EXPECT_EQ(meta["global"]["core:sample_rate"], 2'000'000);
-    EXPECT_EQ(meta["global"]["core:version"], "1.2.0");
-    EXPECT_EQ(meta["global"]["core:dataset"], "pass-a-0830.dat.wav");
-    ASSERT_EQ(meta["captures"].size(), 1u);
-    EXPECT_EQ(meta["captures"][0]["core:sample_start"], 0);
-    EXPECT_EQ(meta["captures"][0]["core:header_bytes"], 218);
-    EXPECT_EQ(meta["captures"][0]["core:frequency"], 137'500'000);
-    EXPECT_EQ(meta["captures"][0]["core:datetime"], "2026-12-22T08:30:00.000Z");
+    // The whole document, in the order SigMF's own examples give it.
+    EXPECT_EQ(sigmf.meta->dump(), R"({"global":{"core:datatype":"ci16_le","core:sample_rate":2000000,)"
+                                  R"("core:version":"1.2.0","core:dataset":"pass-a-0830.dat.wav"},)"
+                                  R"("captures":[{"core:sample_start":0,"core:header_bytes":218,)"
+                                  R"("core:frequency":137500000,"core:datetime":"2026-12-22T08:30:00.000Z"}],)"
+                                  R"("annotations":[]})");
 
     wav::WaveReport floats = capwavReport();
     floats.format->formatTag = 3;
     EXPECT_FALSE(sigmfFor(floats, "x.wav").meta);
+    wav::WaveReport noTimes = capwavReport();
+    noTimes.auxi.reset();
+    ASSERT_TRUE(sigmfFor(noTimes, "x.wav").meta);
+    EXPECT_FALSE(sigmfFor(noTimes, "x.wav").meta->at("captures")[0].contains("core:datetime"));
 }
 
 TEST(Sigmf, MetadataSitsBesideTheFile) {

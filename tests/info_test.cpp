@@ -45,28 +45,23 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
     scratch.write("truncated.wav", wave.substr(0, 1000));
     scratch.write("notes.txt", "not a recording");
 
+    // The two files differ only in how much of the data is there.
+    auto block = [&](const std::string& name, const std::string& data) {
+        return name + "\n"
+               "  container: RIFF/WAVE\n"
+               "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
+               "  centre frequency: 137500000 Hz (137.5 MHz)\n"
+               "  start: " + iso(times.start) + "\n"
+               "  stop: " + iso(times.stop) + "\n"
+               "  duration: 0.002 s, 4096 frames\n"
+               "  data: 16384 bytes at offset 218, " + data + "\n";
+    };
     RunResult result = scratch.runInfo({"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "missing.wav"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, consoleText("pass-a-0830.dat.wav\n"
-                                         "  container: RIFF/WAVE\n"
-                                         "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
-                                         "  centre frequency: 137500000 Hz (137.5 MHz)\n"
-                                         "  start: " + iso(times.start) + "\n"
-                                         "  stop: " + iso(times.stop) + "\n"
-                                         "  duration: 0.002 s, 4096 frames\n"
-                                         "  data: 16384 bytes at offset 218, complete\n"
-                                         "truncated.wav\n"
-                                         "  container: RIFF/WAVE\n"
-                                         "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
-                                         "  centre frequency: 137500000 Hz (137.5 MHz)\n"
-                                         "  start: " + iso(times.start) + "\n"
-                                         "  stop: " + iso(times.stop) + "\n"
-                                         "  duration: 0.002 s, 4096 frames\n"
-                                         "  data: 16384 bytes at offset 218, truncated, 782 of 16384 bytes present\n"
-                                         "notes.txt\n"
-                                         "  not a RIFF/RF64 WAVE file\n"
-                                         "missing.wav\n"
-                                         "  cannot be read\n"));
+    EXPECT_EQ(result.output, consoleText(block("pass-a-0830.dat.wav", "complete") +
+                                         block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                                         "notes.txt\n  not a RIFF/RF64 WAVE file\n"
+                                         "missing.wav\n  cannot be read\n"));
     EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0) << "a complete file alone is no problem";
 }
 

@@ -50,8 +50,12 @@ public:
     RunResult finish();
 
 private:
-    struct State;
+    // Reads what the program printed next into received_; false once its output has ended.
+    bool readMore();
+
+    struct State;  // the platform's handles on the program
     State* state_;
+    std::string received_;
 };
 
 RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -59,25 +59,23 @@ constexpr unsigned TIME_LIMIT_SECONDS = 60;
 struct RunningProgram::State {
     pid_t child = -1;
     int output = -1;
-    std::string received;
-
-    // Reads what the program printed next; false once its output has ended.
-    bool readMore() {
-        char block[65536];
-        while (output >= 0) {
-            ssize_t count = ::read(output, block, sizeof block);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                return false;
-            }
-            received.append(block, static_cast<std::size_t>(count));
-            return true;
-        }
-        return false;
-    }
 };
+
+bool RunningProgram::readMore() {
+    char block[65536];
+    while (state_->output >= 0) {
+        ssize_t count = ::read(state_->output, block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        received_.append(block, static_cast<std::size_t>(count));
+        return true;
+    }
+    return false;
+}
 
 RunningProgram::RunningProgram(const std::filesystem::path& program,
                                const std::vector<std::string>& arguments, const RunOptions& options)
@@ -110,15 +108,6 @@ RunningProgram::~RunningProgram() {
     delete state_;
 }
 
-bool RunningProgram::waitForOutput(std::string_view text) {
-    while (state_->received.find(text) == std::string::npos) {
-        if (!state_->readMore()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void RunningProgram::stop(Stop how) {
     switch (how) {
         case Stop::interrupt:
@@ -142,9 +131,9 @@ void RunningProgram::stop(Stop how) {
 
 RunResult RunningProgram::finish() {
     RunResult result;
-    while (state_->readMore()) {
+    while (readMore()) {
     }
-    result.output = state_->received;
+    result.output = received_;
     int status = 0;
     if (state_->child > 0 && ::waitpid(state_->child, &status, 0) == state_->child) {
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -152,11 +141,6 @@ RunResult RunningProgram::finish() {
         state_->child = -1;
     }
     return result;
-}
-
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
-    return RunningProgram(program, arguments, options).finish();
 }
 
 bool canStop(Stop) { return true; }

@@ -48,18 +48,18 @@ struct RunningProgram::State {
     HANDLE output = nullptr;
     HANDLE finished = nullptr;  // set when the run is over, so the watchdog can stop waiting
     std::thread watchdog;
-    std::string received;
-
-    bool readMore() {
-        char block[65536];
-        DWORD count = 0;
-        if (output == nullptr || !::ReadFile(output, block, sizeof block, &count, nullptr) || count == 0) {
-            return false;
-        }
-        received.append(block, count);
-        return true;
-    }
 };
+
+bool RunningProgram::readMore() {
+    char block[65536];
+    DWORD count = 0;
+    if (state_->output == nullptr || !::ReadFile(state_->output, block, sizeof block, &count, nullptr) ||
+        count == 0) {
+        return false;
+    }
+    received_.append(block, count);
+    return true;
+}
 
 RunningProgram::RunningProgram(const std::filesystem::path& program,
                                const std::vector<std::string>& arguments, const RunOptions& options)
@@ -125,15 +125,6 @@ RunningProgram::~RunningProgram() {
     delete state_;
 }
 
-bool RunningProgram::waitForOutput(std::string_view text) {
-    while (state_->received.find(text) == std::string::npos) {
-        if (!state_->readMore()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void RunningProgram::stop(Stop how) {
     if (how == Stop::closeOutput) {
         ::CloseHandle(state_->output);
@@ -145,9 +136,9 @@ void RunningProgram::stop(Stop how) {
 
 RunResult RunningProgram::finish() {
     RunResult result;
-    while (state_->readMore()) {
+    while (readMore()) {
     }
-    result.output = state_->received;
+    result.output = received_;
     if (state_->process.hProcess) {
         ::WaitForSingleObject(state_->process.hProcess, INFINITE);
         DWORD exitCode = 0;
@@ -155,11 +146,6 @@ RunResult RunningProgram::finish() {
         result.exitStatus = static_cast<int>(exitCode);
     }
     return result;
-}
-
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
-    return RunningProgram(program, arguments, options).finish();
 }
 
 // Windows has no signals to send; it can only end a process outright.
