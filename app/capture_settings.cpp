@@ -30,7 +30,8 @@ FormedSettings formSettings(const AskedSettings& asked) {
     Hertz rate = judge(asked.sampleRateHz, wav::MAX_SAMPLE_RATE_HZ);
     Hertz frequency = judge(asked.frequencyHz, wav::MAX_FREQUENCY_HZ);
     FormedSettings formed;
-    formed.settings = {wholeHertz(asked.frequencyHz, frequency), wholeHertz(asked.sampleRateHz, rate)};
+    formed.settings = {wholeHertz(asked.frequencyHz, frequency),
+                       wholeHertz(asked.sampleRateHz, rate)};
     if (rate == Hertz::zero || frequency == Hertz::zero) {
         formed.verdict = SettingsVerdict::skipped;
     } else if (rate == Hertz::outOfRange) {

@@ -16,9 +16,9 @@ struct AskedSettings {
 
 enum class SettingsVerdict {
     usable,
-    skipped,                // a value truncates to 0 Hz: the capture is passed over silently
-    frequencyOutOfRange,    // negative, or beyond the header's 32 bits
-    sampleRateOutOfRange,   // negative, or so high that the byte rate overflows 32 bits
+    skipped,               // a value truncates to 0 Hz: the capture is passed over silently
+    frequencyOutOfRange,   // negative, or beyond the header's 32 bits
+    sampleRateOutOfRange,  // negative, or so high that the byte rate overflows 32 bits
 };
 
 struct FormedSettings {

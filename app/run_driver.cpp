@@ -41,6 +41,44 @@ AskedSettings settingsFor(const std::string& path, Run& run) {
     return settings;
 }
 
+// Writes the output of one capture and puts it in place, or says why not; an output that is not
+// complete is never put in place, and an earlier file of its name then stays.
+void writeOutput(const std::string& outputPath, platform::Source& input, std::uint64_t dataLength,
+                 const wav::CaptureSettings& settings, Run& run) {
+    std::ostream& out = run.out;
+    platform::Created created = run.disk.createOutput(outputPath, input);
+    if (!created.sink) {
+        out << (created.error == platform::CreateError::sameAsSource
+                    ? "Failed to create: the name leads to the capture itself"
+                    : "Failed to create")
+            << std::endl;
+        return;
+    }
+    if (created.replacing && run.written.contains(*created.replacing)) {
+        // Dropping the unwritten output leaves the earlier capture's in place.
+        out << "Failed to create: an earlier capture of this run was written there" << std::endl;
+        return;
+    }
+    bool dotsShown = false;
+    wav::WriteError error =
+        wav::writeWaveFile(*created.sink, input, dataLength, settings, run.buffer, [&] {
+            out << '.' << std::flush;
+            dotsShown = true;
+        });
+    std::optional<platform::FileId> placed;
+    if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
+        error = wav::WriteError::write;
+    }
+    created.sink.reset();  // an uncommitted output goes here, leaving any earlier one in place
+    if (error != wav::WriteError::none) {
+        out << (dotsShown ? "\n" : "")
+            << (error == wav::WriteError::read ? "Failed to read" : "Failed to write") << std::endl;
+        return;
+    }
+    run.written.insert(*placed);
+    out << std::endl;
+}
+
 }  // namespace
 
 void convertCapture(const std::string& path, Run& run) {
@@ -72,45 +110,16 @@ void convertCapture(const std::string& path, Run& run) {
         << schedule::formatGeneral(asked.sampleRateHz / HZ_PER_MHZ) << " Msps)"
         << " -> " << outputPath << std::endl;
 
-    platform::Created created = run.disk.createOutput(outputPath, *input);
-    if (!created.sink) {
-        out << (created.error == platform::CreateError::sameAsSource
-                    ? "Failed to create: the name leads to the capture itself"
-                    : "Failed to create")
-            << std::endl;
-        return;
-    }
-    if (created.replacing && run.written.contains(*created.replacing)) {
-        // Dropping the unwritten output leaves the earlier capture's in place.
-        out << "Failed to create: an earlier capture of this run was written there" << std::endl;
-        return;
-    }
-    bool dotsShown = false;
-    wav::WriteError error = wav::writeWaveFile(*created.sink, *input, dataLength, formed.settings,
-                                               run.buffer, [&] {
-                                                   out << '.' << std::flush;
-                                                   dotsShown = true;
-                                               });
-    std::optional<platform::FileId> placed;
-    if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
-        error = wav::WriteError::write;
-    }
-    created.sink.reset();  // an uncommitted output goes here, leaving any earlier one in place
-    if (error != wav::WriteError::none) {
-        out << (dotsShown ? "\n" : "")
-            << (error == wav::WriteError::read ? "Failed to read" : "Failed to write") << std::endl;
-        return;
-    }
-    run.written.insert(*placed);
-    input.reset();
-    out << std::endl;
+    writeOutput(outputPath, *input, dataLength, formed.settings, run);
 }
 
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   platform::Disk& disk) {
-    schedule::LoadedSchedule loaded = schedule::loadSchedule(std::string{schedule::SCHEDULE_FILE_NAME}, disk);
+    schedule::LoadedSchedule loaded =
+        schedule::loadSchedule(std::string{schedule::SCHEDULE_FILE_NAME}, disk);
     if (loaded.error != schedule::LoadError::none) {
-        out << (loaded.error == schedule::LoadError::cannotOpen ? "Failed to open " : "Failed to read ")
+        out << (loaded.error == schedule::LoadError::cannotOpen ? "Failed to open "
+                                                                : "Failed to read ")
             << schedule::SCHEDULE_FILE_NAME << std::endl;
         return 1;
     }

@@ -36,7 +36,7 @@ struct Faults {
 };
 
 class FakeSource final : public platform::Source {
-public:
+  public:
     FakeSource(const std::string& bytes, const Faults& faults) : bytes_(bytes), faults_(faults) {}
     std::optional<std::uint64_t> length() const override { return bytes_.size() - faults_.grownBy; }
     platform::FileTimes times() const override { return {platform::Milliseconds{}, {}}; }
@@ -50,9 +50,11 @@ public:
         position_ += count;
         return count;
     }
-    std::optional<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override { return std::nullopt; }
+    std::optional<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
+        return std::nullopt;
+    }
 
-private:
+  private:
     const std::string& bytes_;
     const Faults& faults_;
     std::size_t position_ = 0;
@@ -65,13 +67,15 @@ struct WriteSeen {
 };
 
 class FakeDisk final : public platform::Disk {
-public:
-    FakeDisk(std::map<std::string, std::string> files, Faults faults, const std::ostringstream& console)
+  public:
+    FakeDisk(std::map<std::string, std::string> files, Faults faults,
+             const std::ostringstream& console)
         : files(std::move(files)), faults_(faults), console_(console) {}
 
     std::unique_ptr<platform::Source> openInput(const std::string& path) override {
         auto found = files.find(path);
-        return found == files.end() ? nullptr : std::make_unique<FakeSource>(found->second, faults_);
+        return found == files.end() ? nullptr
+                                    : std::make_unique<FakeSource>(found->second, faults_);
     }
 
     platform::Created createOutput(const std::string& path, const platform::Source&) override {
@@ -85,15 +89,17 @@ public:
         return {std::make_unique<Sink>(*this, path), platform::CreateError::none, replacing};
     }
 
-    static platform::FileId idOf(const std::string& path) { return {2, std::hash<std::string>{}(path)}; }
+    static platform::FileId idOf(const std::string& path) {
+        return {2, std::hash<std::string>{}(path)};
+    }
 
     std::map<std::string, std::string> files;  // what stands under each name
     std::vector<WriteSeen> writes;
     std::uint64_t bytesWritten = 0;
 
-private:
+  private:
     class Sink final : public platform::Sink {
-    public:
+      public:
         Sink(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
         bool reserve(std::uint64_t) override { return !disk_.faults_.reserveFails; }
         bool write(std::span<const std::byte> bytes) override {
@@ -102,9 +108,11 @@ private:
             std::size_t line = console.rfind(".wav\n");
             std::size_t dots = line == std::string::npos
                                    ? 0
-                                   : static_cast<std::size_t>(std::count(console.begin() + line + 5, console.end(), '.'));
+                                   : static_cast<std::size_t>(std::count(console.begin() + line + 5,
+                                                                         console.end(), '.'));
             disk_.writes.push_back({pending_.size(), dots});
-            if (disk_.faults_.writeFailsAt && pending_.size() + bytes.size() > *disk_.faults_.writeFailsAt) {
+            if (disk_.faults_.writeFailsAt &&
+                pending_.size() + bytes.size() > *disk_.faults_.writeFailsAt) {
                 return false;
             }
             pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -119,7 +127,7 @@ private:
             return idOf(path_);
         }
 
-    private:
+      private:
         FakeDisk& disk_;
         std::string path_;
         std::string pending_;
@@ -134,7 +142,8 @@ const std::string EARLIER = "an earlier output";
 const std::string ECHO = "cap: 137.5 MHz @ 2 Msps\n\n";
 
 std::string announced(std::uint64_t length) {
-    return "cap-1.dat\n" + std::to_string(length) + " bytes (137.5 MHz @ 2 Msps) -> cap-1.dat.wav\n";
+    return "cap-1.dat\n" + std::to_string(length) +
+           " bytes (137.5 MHz @ 2 Msps) -> cap-1.dat.wav\n";
 }
 
 struct FaultCase {
@@ -148,18 +157,25 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
     const FaultCase cases[] = {
         {"read fails after a dot", 40 * MIB, {.readFailsAt = 20 * MIB}, ".\nFailed to read\n"},
         {"read fails before any dot", 40 * MIB, {.readFailsAt = 100}, "Failed to read\n"},
-        {"write fails after two dots", 40 * MIB, {.writeFailsAt = 33 * MIB}, "..\nFailed to write\n"},
+        {"write fails after two dots",
+         40 * MIB,
+         {.writeFailsAt = 33 * MIB},
+         "..\nFailed to write\n"},
         {"write fails in the header", 100, {.writeFailsAt = 10}, "Failed to write\n"},
         {"no room for the output", 40 * MIB, {.reserveFails = true}, "Failed to write\n"},
         {"the close or rename fails", 100, {.commitFails = true}, "Failed to write\n"},
-        {"the output is the capture", 100, {.sameAsSource = true},
+        {"the output is the capture",
+         100,
+         {.sameAsSource = true},
          "Failed to create: the name leads to the capture itself\n"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::ostringstream console;
         std::istringstream answers;
-        FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(c.length)}, {"cap-1.dat.wav", EARLIER}},
+        FakeDisk disk({{"schedule.txt", SCHEDULE},
+                       {"cap-1.dat", pattern(c.length)},
+                       {"cap-1.dat.wav", EARLIER}},
                       c.faults, console);
         EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), 0);
         EXPECT_EQ(console.str(), ECHO + announced(c.length) + c.afterAnnouncement);
@@ -177,7 +193,8 @@ TEST(ConvertCapture, DotsShowAsTheCopyPassesThem) {
     runConversion({"cap-1.dat"}, answers, console, disk);
     ASSERT_EQ(console.str(), ECHO + announced(40 * MIB) + "..\n");
     for (const WriteSeen& write : disk.writes) {
-        std::uint64_t payloadOffset = write.offset < wav::WAVE_HEADER_SIZE ? 0 : write.offset - wav::WAVE_HEADER_SIZE;
+        std::uint64_t payloadOffset =
+            write.offset < wav::WAVE_HEADER_SIZE ? 0 : write.offset - wav::WAVE_HEADER_SIZE;
         EXPECT_EQ(write.dots, payloadOffset / DOT) << "at payload offset " << payloadOffset;
     }
 }
@@ -191,16 +208,17 @@ TEST(ConvertCapture, ACaptureThatGrowsCopiesOnlyItsAnnouncedLength) {
     EXPECT_EQ(console.str(), ECHO + announced(100) + "\n");
     const std::string& written = disk.files["cap-1.dat.wav"];
     EXPECT_EQ(written.size(), wav::WAVE_HEADER_SIZE + 100);
-    EXPECT_TRUE(testing_support::sameBytes(written.substr(wav::WAVE_HEADER_SIZE), capture.substr(0, 100)));
+    EXPECT_TRUE(
+        testing_support::sameBytes(written.substr(wav::WAVE_HEADER_SIZE), capture.substr(0, 100)));
 }
 
 // Answers a prompt and, at that moment, appends to the capture: it grows while capwav waits.
 class GrowingAnswer final : public std::streambuf {
-public:
+  public:
     GrowingAnswer(std::filesystem::path capture, std::string answer)
         : capture_(std::move(capture)), answer_(std::move(answer)) {}
 
-protected:
+  protected:
     int_type underflow() override {
         if (!grown_) {
             grown_ = true;
@@ -211,7 +229,7 @@ protected:
         return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
     }
 
-private:
+  private:
     std::filesystem::path capture_;
     std::string answer_;
     bool grown_ = false;
@@ -235,9 +253,11 @@ TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength)
     std::istream in(&answers);
     std::ostringstream console;
     runConversion({"grow.dat"}, in, console);
-    EXPECT_EQ(console.str(), "\ngrow.dat\n100 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) "
-                             "-> grow.dat.wav\n\n");
-    EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"), wav::WAVE_HEADER_SIZE + 100);
+    EXPECT_EQ(console.str(),
+              "\ngrow.dat\n100 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) "
+              "-> grow.dat.wav\n\n");
+    EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"),
+              wav::WAVE_HEADER_SIZE + 100);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "wav/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto readAt = [&](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
+    auto readAt = [&](std::uint64_t offset,
+                      std::span<std::byte> buffer) -> std::optional<std::size_t> {
         if (offset >= size) {
             return 0;
         }

@@ -28,7 +28,9 @@ std::string hertz(std::uint32_t hz) {
     return std::to_string(hz) + " Hz (" + schedule::formatGeneral(hz / 1e6) + " MHz)";
 }
 
-bool isZero(const wav::SystemTime& time) { return time == wav::SystemTime{}; }
+bool isZero(const wav::SystemTime& time) {
+    return time == wav::SystemTime{};
+}
 
 std::string timeLine(const char* name, const wav::SystemTime& time) {
     if (isZero(time)) {
@@ -48,9 +50,10 @@ std::string seconds(std::uint64_t frames, std::uint32_t rate) {
 }
 
 std::string formatLine(const wav::FormatChunk& format) {
-    return "format: " + formatName(format.formatTag) + (format.extensible ? " (extensible)" : "") + ", " +
-           std::to_string(format.channels) + " channels, " + std::to_string(format.bitsPerSample) +
-           " bits, " + std::to_string(format.sampleRate) + " Hz\n";
+    return "format: " + formatName(format.formatTag) + (format.extensible ? " (extensible)" : "") +
+           ", " + std::to_string(format.channels) + " channels, " +
+           std::to_string(format.bitsPerSample) + " bits, " + std::to_string(format.sampleRate) +
+           " Hz\n";
 }
 
 void describeAuxi(const std::optional<wav::AuxiChunk>& auxi, Description& out) {
@@ -58,9 +61,11 @@ void describeAuxi(const std::optional<wav::AuxiChunk>& auxi, Description& out) {
         out.text += "  auxi: none, so no centre frequency or times\n";
         out.problem = true;
     } else if (auxi->isXml) {
-        out.text += "  auxi: XML text of " + std::to_string(auxi->size) + " bytes; no times or frequency read from it\n";
+        out.text += "  auxi: XML text of " + std::to_string(auxi->size) +
+                    " bytes; no times or frequency read from it\n";
     } else if (!auxi->times) {
-        out.text += "  auxi: " + std::to_string(auxi->size) + " bytes, too short for times and frequency\n";
+        out.text +=
+            "  auxi: " + std::to_string(auxi->size) + " bytes, too short for times and frequency\n";
         out.problem = true;
     } else {
         out.text += "  centre frequency: " + hertz(*auxi->frequency) + "\n";
@@ -81,13 +86,14 @@ void describeData(const wav::WaveReport& report, Description& out) {
     const wav::DataChunk& data = *report.data;
     if (report.format && report.format->blockAlign > 0 && report.format->sampleRate > 0) {
         std::uint64_t frames = data.declared / report.format->blockAlign;
-        out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " + std::to_string(frames) +
-                    " frames\n";
+        out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " +
+                    std::to_string(frames) + " frames\n";
     }
-    out.text += "  data: " + std::to_string(data.declared) + " bytes at offset " + std::to_string(data.offset) + ", ";
+    out.text += "  data: " + std::to_string(data.declared) + " bytes at offset " +
+                std::to_string(data.offset) + ", ";
     if (data.present < data.declared) {
-        out.text += "truncated, " + std::to_string(data.present) + " of " + std::to_string(data.declared) +
-                    " bytes present\n";
+        out.text += "truncated, " + std::to_string(data.present) + " of " +
+                    std::to_string(data.declared) + " bytes present\n";
         out.problem = true;
     } else {
         out.text += "complete\n";
@@ -99,13 +105,14 @@ void describeData(const wav::WaveReport& report, Description& out) {
 std::optional<std::string> isoTime(const wav::SystemTime& time) {
     using namespace std::chrono;
     year_month_day date{year{time.wYear}, month{time.wMonth}, day{time.wDay}};
-    if (!date.ok() || time.wHour > 23 || time.wMinute > 59 || time.wSecond > 59 || time.wMilliseconds > 999) {
+    if (!date.ok() || time.wHour > 23 || time.wMinute > 59 || time.wSecond > 59 ||
+        time.wMilliseconds > 999) {
         return std::nullopt;
     }
     char text[32];
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{time.wYear},
-                  unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour}, unsigned{time.wMinute},
-                  unsigned{time.wSecond}, unsigned{time.wMilliseconds});
+                  unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour},
+                  unsigned{time.wMinute}, unsigned{time.wSecond}, unsigned{time.wMilliseconds});
     return text;
 }
 
@@ -117,7 +124,8 @@ Description describeWave(const wav::WaveReport& report) {
     if (report.problem == wav::ReadProblem::notWave) {
         return {"  not a RIFF/RF64 WAVE file\n", true};
     }
-    out.text += report.container == wav::Container::rf64 ? "  container: RF64/WAVE\n" : "  container: RIFF/WAVE\n";
+    out.text += report.container == wav::Container::rf64 ? "  container: RF64/WAVE\n"
+                                                         : "  container: RIFF/WAVE\n";
     if (report.format) {
         out.text += "  " + formatLine(*report.format);
     } else {
@@ -188,13 +196,14 @@ wav::WaveReport inspect(platform::Source& source) {
         unreadable.problem = wav::ReadProblem::cannotRead;
         return unreadable;
     }
-    return wav::readWave([&](std::uint64_t offset, std::span<std::byte> buffer) { return source.readAt(offset, buffer); },
+    return wav::readWave([&](std::uint64_t offset,
+                             std::span<std::byte> buffer) { return source.readAt(offset, buffer); },
                          *size);
 }
 
 // Writes the metadata beside the file, complete or not at all; the line that says so.
-std::string writeSigmf(const std::string& path, const wav::WaveReport& report, platform::Source& source,
-                       platform::Disk& disk, bool& problem) {
+std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
+                       platform::Source& source, platform::Disk& disk, bool& problem) {
     SigmfMeta sigmf = sigmfFor(report, fileNameOf(path));
     if (!sigmf.meta) {
         problem = true;
@@ -203,7 +212,8 @@ std::string writeSigmf(const std::string& path, const wav::WaveReport& report, p
     std::string metaPath = sigmfPathFor(path);
     std::string text = sigmf.meta->dump(2) + "\n";
     platform::Created created = disk.createOutput(metaPath, source);
-    bool written = created.sink && created.sink->write(std::as_bytes(std::span{text})) && created.sink->commit();
+    bool written = created.sink && created.sink->write(std::as_bytes(std::span{text})) &&
+                   created.sink->commit();
     if (!written) {
         problem = true;
         return "  sigmf: " + metaPath + " could not be written\n";

@@ -10,7 +10,8 @@ wav::WaveReport capwavReport() {
     report.format = wav::FormatChunk{1, false, 2, 2'000'000, 4, 16};
     wav::AuxiChunk auxi;
     auxi.size = 164;
-    auxi.times = wav::RecordingTimes{{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 30, 2, 48}};
+    auxi.times =
+        wav::RecordingTimes{{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 30, 2, 48}};
     auxi.frequency = 137'500'000;
     auxi.secondFrequency = 137'500'000;
     report.auxi = auxi;
@@ -39,9 +40,14 @@ TEST(DescribeWave, NamesEachProblem) {
         bool problem;
     } cases[] = {
         {"truncated", [](wav::WaveReport& r) { r.data->present = 198'000; },
-         "  data: 16384000 bytes at offset 218, truncated, 198000 of 16384000 bytes present\n", true},
-        {"no auxi", [](wav::WaveReport& r) { r.auxi.reset(); }, "  auxi: none, so no centre frequency or times\n", true},
-        {"XML auxi", [](wav::WaveReport& r) { r.auxi = wav::AuxiChunk{400, true, {}, {}, {}}; },
+         "  data: 16384000 bytes at offset 218, truncated, 198000 of 16384000 bytes present\n",
+         true},
+        {"no auxi", [](wav::WaveReport& r) { r.auxi.reset(); },
+         "  auxi: none, so no centre frequency or times\n", true},
+        {"XML auxi",
+         [](wav::WaveReport& r) {
+             r.auxi = wav::AuxiChunk{400, true, {}, {}, {}};
+         },
          "  auxi: XML text of 400 bytes; no times or frequency read from it\n", false},
         {"a second frequency", [](wav::WaveReport& r) { r.auxi->secondFrequency = 145'800'000; },
          "  second frequency: 145800000 Hz (145.8 MHz)\n", false},
@@ -50,7 +56,8 @@ TEST(DescribeWave, NamesEachProblem) {
         {"no data", [](wav::WaveReport& r) { r.data.reset(); }, "  data: none\n", true},
         {"not WAVE", [](wav::WaveReport& r) { r.problem = wav::ReadProblem::notWave; },
          "  not a RIFF/RF64 WAVE file\n", true},
-        {"RF64", [](wav::WaveReport& r) { r.container = wav::Container::rf64; }, "  container: RF64/WAVE\n", false},
+        {"RF64", [](wav::WaveReport& r) { r.container = wav::Container::rf64; },
+         "  container: RF64/WAVE\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,11 +73,12 @@ TEST(Sigmf, DescribesTheRecordingInPlace) {
     SigmfMeta sigmf = sigmfFor(capwavReport(), "pass-a-0830.dat.wav");
     ASSERT_TRUE(sigmf.meta);
     // The whole document, in the order SigMF's own examples give it.
-    EXPECT_EQ(sigmf.meta->dump(), R"({"global":{"core:datatype":"ci16_le","core:sample_rate":2000000,)"
-                                  R"("core:version":"1.2.0","core:dataset":"pass-a-0830.dat.wav"},)"
-                                  R"("captures":[{"core:sample_start":0,"core:header_bytes":218,)"
-                                  R"("core:frequency":137500000,"core:datetime":"2026-12-22T08:30:00.000Z"}],)"
-                                  R"("annotations":[]})");
+    EXPECT_EQ(sigmf.meta->dump(),
+              R"({"global":{"core:datatype":"ci16_le","core:sample_rate":2000000,)"
+              R"("core:version":"1.2.0","core:dataset":"pass-a-0830.dat.wav"},)"
+              R"("captures":[{"core:sample_start":0,"core:header_bytes":218,)"
+              R"("core:frequency":137500000,"core:datetime":"2026-12-22T08:30:00.000Z"}],)"
+              R"("annotations":[]})");
 
     wav::WaveReport floats = capwavReport();
     floats.format->formatTag = 3;

@@ -4,6 +4,8 @@
 
 namespace platform {
 
-std::ostream& consoleOutput() { return std::cout; }
+std::ostream& consoleOutput() {
+    return std::cout;
+}
 
 }  // namespace platform

@@ -27,10 +27,10 @@ std::size_t incompleteTail(const std::string& text) {
 }
 
 class ConsoleBuffer final : public std::streambuf {
-public:
+  public:
     explicit ConsoleBuffer(HANDLE console) : console_(console) {}
 
-protected:
+  protected:
     int_type overflow(int_type c) override {
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             pending_ += traits_type::to_char_type(c);
@@ -56,7 +56,8 @@ protected:
         for (std::size_t at = 0; at < wide.size();) {
             DWORD written = 0;
             DWORD step = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
-            if (!::WriteConsoleW(console_, wide.data() + at, step, &written, nullptr) || written == 0) {
+            if (!::WriteConsoleW(console_, wide.data() + at, step, &written, nullptr) ||
+                written == 0) {
                 return -1;
             }
             at += written;
@@ -64,7 +65,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     HANDLE console_;
     std::string pending_;
 };

@@ -17,7 +17,8 @@ CopyError copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<
         copied = kernel.copied;
     }
     while (copied < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
         std::optional<std::size_t> count = source.read(buffer.first(want));
         if (!count || *count == 0) {
             return CopyError::read;  // an error, or the capture ended before its length

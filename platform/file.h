@@ -38,7 +38,7 @@ struct FileId {
 
 // A capture open for reading.
 class Source {
-public:
+  public:
     virtual ~Source() = default;
     virtual std::optional<std::uint64_t> length() const = 0;  // nothing when it cannot be queried
     virtual FileTimes times() const = 0;
@@ -47,7 +47,8 @@ public:
     // nothing on a read error.
     virtual std::optional<std::size_t> read(std::span<std::byte> buffer) = 0;
     // The same at `offset`, for readers that seek; the position read() uses may move.
-    virtual std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) = 0;
+    virtual std::optional<std::size_t> readAt(std::uint64_t offset,
+                                              std::span<std::byte> buffer) = 0;
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };
@@ -55,7 +56,7 @@ public:
 // An output being written. It appears under its name only through commit(); a Sink destroyed
 // without a successful commit leaves nothing, and an earlier file of that name stays as it was.
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     // Sets aside room for `size` bytes where the file system can, so that a full disk shows at
     // once; false when the room is not there.
@@ -77,7 +78,7 @@ struct Created {
 
 // The files a run opens and creates.
 class Disk {
-public:
+  public:
     virtual ~Disk() = default;
     // A regular file; anything else (directory, FIFO, device) does not open, and opening never
     // blocks.

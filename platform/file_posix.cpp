@@ -18,7 +18,9 @@
 namespace platform {
 namespace {
 
-int fd(std::intptr_t handle) { return static_cast<int>(handle); }
+int fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 Milliseconds toMilliseconds(std::int64_t seconds, std::int64_t nanoseconds) {
     // tv_nsec is never negative, so adding it keeps the truncation toward the past.
@@ -77,7 +79,7 @@ extern "C" void removePendingAndDie(int signal) {
 
 // Holds the cleanup signals back for as long as it lives.
 class SignalsHeld {
-public:
+  public:
     SignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
@@ -90,7 +92,7 @@ public:
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
-private:
+  private:
     sigset_t previous_;
 };
 
@@ -101,7 +103,9 @@ void setPending(const std::string& name) {
     }
 }
 
-void clearPending() { pendingSet = 0; }
+void clearPending() {
+    pendingSet = 0;
+}
 
 // A name beside `target` that no one else uses: ".NAME.PID-N.tmp", hidden from listings.
 std::string hiddenNameFor(const std::string& directory, const std::string& base) {
@@ -122,7 +126,7 @@ bool procFdLinksWork() {
 constexpr std::size_t PIPE_SIZE = 1024 * 1024;
 
 class SplicePipe {
-public:
+  public:
     // The pipe, made and sized on first use; false where none can be had.
     bool ready() {
         if (ends_[0] < 0 && ::pipe2(ends_, O_CLOEXEC) == 0) {
@@ -139,7 +143,7 @@ public:
         ends_[0] = ends_[1] = -1;
     }
 
-private:
+  private:
     int ends_[2] = {-1, -1};
 };
 
@@ -149,7 +153,7 @@ SplicePipe splicePipe;
 // ---- Captures ----
 
 class PosixSource final : public Source {
-public:
+  public:
     // `status` is the file as it was opened: its length is the one taken at the start.
     PosixSource(int descriptor, const struct stat& status, FileTimes times)
         : fd_(descriptor), status_(status), times_(times) {}
@@ -187,7 +191,7 @@ public:
 
     std::intptr_t nativeHandle() const override { return fd_; }
 
-private:
+  private:
     int fd_;
     struct stat status_;
     FileTimes times_;
@@ -196,7 +200,7 @@ private:
 // What a capture is, with its times, in one call where the kernel has statx.
 bool describe(int descriptor, struct stat& status, FileTimes& times) {
 #ifdef __linux__
-    struct statx extended{};
+    struct statx extended {};
     if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
         status = {};
         status.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
@@ -231,7 +235,7 @@ enum class Placement {
 };
 
 class PosixSink final : public Sink {
-public:
+  public:
     PosixSink(int descriptor, Placement placement, std::string target, std::string directory,
               std::string temporary, bool replacing)
         : fd_(descriptor),
@@ -273,7 +277,7 @@ public:
     }
 
     std::optional<FileId> commit() override {
-        struct stat status{};
+        struct stat status {};
         if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
             return std::nullopt;
         }
@@ -303,7 +307,7 @@ public:
         return placement_ == Placement::asItStands ? NO_HANDLE : fd_;
     }
 
-private:
+  private:
     bool closeOutput() {
         int result = ::close(fd_);
         fd_ = -1;
@@ -402,7 +406,7 @@ int openHidden(const std::string& directory, const std::string& base, std::strin
 
 Created createOutput(const std::string& path, const Source& source) {
     std::string target = path;
-    struct stat existing{};
+    struct stat existing {};
     bool replacing = ::lstat(path.c_str(), &existing) == 0;
     if (!replacing && errno != ENOENT) {
         return {nullptr, CreateError::cannotCreate};
@@ -420,25 +424,29 @@ Created createOutput(const std::string& path, const Source& source) {
     }
     if (replacing && !S_ISREG(existing.st_mode)) {
         // A device or FIFO is written as it stands; a FIFO without a reader fails at once.
-        int descriptor = retrying([&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
+        int descriptor =
+            retrying([&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
         if (descriptor < 0 || !clearNonBlocking(descriptor)) {
             if (descriptor >= 0) {
                 ::close(descriptor);
             }
             return {nullptr, CreateError::cannotCreate};
         }
-        return {std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", "", true),
-                CreateError::none, idOf(existing)};
+        return {
+            std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", "", true),
+            CreateError::none, idOf(existing)};
     }
 
     std::string directory = directoryOf(target);
-    std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string base =
+        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     Placement placement = Placement::hidden;
     int descriptor = -1;
     std::string temporary;
 #ifdef O_TMPFILE
     if (procFdLinksWork()) {
-        descriptor = retrying([&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        descriptor = retrying(
+            [&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
         placement = Placement::unnamed;
     }
 #endif
@@ -449,7 +457,8 @@ Created createOutput(const std::string& path, const Source& source) {
     if (descriptor < 0) {
         return {nullptr, CreateError::cannotCreate};
     }
-    auto sink = std::make_unique<PosixSink>(descriptor, placement, target, directory, temporary, replacing);
+    auto sink =
+        std::make_unique<PosixSink>(descriptor, placement, target, directory, temporary, replacing);
     if (!replacing) {
         return {std::move(sink), CreateError::none};
     }
@@ -461,15 +470,16 @@ Created createOutput(const std::string& path, const Source& source) {
 }
 
 class PosixDisk final : public Disk {
-public:
+  public:
     std::unique_ptr<Source> openInput(const std::string& path) override {
         // O_NONBLOCK so that a FIFO given as a capture cannot hang the run; it is refused below.
-        int descriptor = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+        int descriptor =
+            retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
         if (descriptor < 0) {
             return nullptr;
         }
         // O_NONBLOCK stays: it changes nothing for a regular file.
-        struct stat status{};
+        struct stat status {};
         FileTimes times{};
         if (!describe(descriptor, status, times) || !S_ISREG(status.st_mode)) {
             ::close(descriptor);
@@ -485,7 +495,9 @@ public:
 
 }  // namespace
 
-std::string_view directorySeparators() { return "/\\"; }
+std::string_view directorySeparators() {
+    return "/\\";
+}
 
 Disk& systemDisk() {
     static PosixDisk disk;
@@ -498,13 +510,13 @@ void removeTemporariesOnSignals() {
     }
     handlersInstalled = true;
     for (int signal : CLEANUP_SIGNALS) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = removePendingAndDie;
         sigemptyset(&action.sa_mask);
         for (int other : CLEANUP_SIGNALS) {
             sigaddset(&action.sa_mask, other);
         }
-        struct sigaction previous{};
+        struct sigaction previous {};
         // A signal the caller's parent chose to ignore (nohup) stays ignored.
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;
@@ -527,7 +539,8 @@ KernelCopy copyInKernel(std::intptr_t source, std::intptr_t sink, std::uint64_t 
         return result;
     }
     while (result.copied < length) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length - result.copied, PIPE_SIZE));
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - result.copied, PIPE_SIZE));
         ssize_t filled = retrying(
             [&] { return ::splice(in, nullptr, splicePipe.in(), nullptr, want, SPLICE_F_MOVE); });
         if (filled <= 0) {

@@ -30,7 +30,9 @@ std::vector<std::string> names(const fs::path& directory) {
     return result;
 }
 
-std::span<const std::byte> bytesOf(std::string_view text) { return std::as_bytes(std::span{text}); }
+std::span<const std::byte> bytesOf(std::string_view text) {
+    return std::as_bytes(std::span{text});
+}
 
 TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
     for (bool earlier : {false, true}) {
@@ -44,9 +46,11 @@ TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
             std::vector<std::string> expectedNames = {"cap.dat"};
             if (earlier) {
                 std::ofstream(output, std::ios::binary) << "earlier output";
-                fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+                fs::permissions(
+                    output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
             }
-            fs::perms earlierPerms = earlier ? fs::status(output).permissions() : fs::perms::unknown;
+            fs::perms earlierPerms =
+                earlier ? fs::status(output).permissions() : fs::perms::unknown;
             std::unique_ptr<Source> source = systemDisk().openInput(capture.string());
             ASSERT_TRUE(source);
             Created created = systemDisk().createOutput(output.string(), *source);
@@ -54,7 +58,8 @@ TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
             ASSERT_TRUE(created.sink->reserve(9));
             ASSERT_TRUE(created.sink->write(bytesOf("new ")));
             ASSERT_TRUE(created.sink->write(bytesOf("bytes")));
-            EXPECT_EQ(contents(output), earlier ? "earlier output" : "") << "visible before its commit";
+            EXPECT_EQ(contents(output), earlier ? "earlier output" : "")
+                << "visible before its commit";
             if (committed) {
                 EXPECT_TRUE(created.sink->commit().has_value());
             }
@@ -70,7 +75,8 @@ TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
             if (committed || earlier) {
                 expectedNames.push_back("cap.dat.wav");
             }
-            EXPECT_EQ(names(scratch.path()), expectedNames) << "something else was left beside them";
+            EXPECT_EQ(names(scratch.path()), expectedNames)
+                << "something else was left beside them";
         }
     }
 }

@@ -45,12 +45,15 @@ std::wstring fullPath(const std::wstring& path) {
 
 // The path as the wide calls take it: full, and in the extended form where it is too long for
 // the 260-character limit.
-std::wstring systemPath(const std::string& path) { return extendedLengthPath(fullPath(widen(path))); }
+std::wstring systemPath(const std::string& path) {
+    return extendedLengthPath(fullPath(widen(path)));
+}
 
 bool markForDeletion(HANDLE handle, bool deleteOnClose) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = deleteOnClose ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition);
 }
 
 bool renameOver(HANDLE handle, const std::wstring& target) {
@@ -61,7 +64,8 @@ bool renameOver(HANDLE handle, const std::wstring& target) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(target.begin(), target.end(), info->FileName);
-    return ::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+    return ::SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                        static_cast<DWORD>(buffer.size()));
 }
 
 // The times as the file holds them, or nothing when they cannot be read.
@@ -80,7 +84,7 @@ std::optional<FileTimes> timesOf(HANDLE handle) {
 }
 
 class WindowsSource final : public Source {
-public:
+  public:
     WindowsSource(HANDLE handle, FileTimes times) : handle_(handle), times_(times) {}
     ~WindowsSource() override { ::CloseHandle(handle_); }
     WindowsSource(const WindowsSource&) = delete;
@@ -115,18 +119,19 @@ public:
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         if (!::ReadFile(handle_, buffer.data(), want, &count, &at)) {
             // Reading at or past the end is an empty read, as with pread.
-            return ::GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
+            return ::GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0)
+                                                        : std::nullopt;
         }
         return static_cast<std::size_t>(count);
     }
 
-private:
+  private:
     HANDLE handle_;
     FileTimes times_;
 };
 
 class WindowsSink final : public Sink {
-public:
+  public:
     // `target` empty: a device written as it stands, with nothing to rename.
     WindowsSink(HANDLE handle, std::wstring target) : handle_(handle), target_(std::move(target)) {}
     ~WindowsSink() override {
@@ -143,7 +148,8 @@ public:
         }
         FILE_ALLOCATION_INFO allocation{};
         allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-        if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation, sizeof allocation)) {
+        if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation,
+                                         sizeof allocation)) {
             return true;
         }
         DWORD error = ::GetLastError();
@@ -177,23 +183,25 @@ public:
         return placed && closed ? id : std::nullopt;
     }
 
-private:
+  private:
     HANDLE handle_;
     std::wstring target_;
 };
 
 class WindowsDisk final : public Disk {
-public:
+  public:
     std::unique_ptr<Source> openInput(const std::string& path) override {
         // Share mode 0: a capture another program holds open cannot be opened. A directory does
         // not open without backup semantics, and anything but a disk file is refused below.
-        HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        HANDLE handle =
+            ::CreateFileW(systemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return nullptr;
         }
         // Times that cannot be read would date the recording wrongly: such a capture is refused.
-        std::optional<FileTimes> times = ::GetFileType(handle) == FILE_TYPE_DISK ? timesOf(handle) : std::nullopt;
+        std::optional<FileTimes> times =
+            ::GetFileType(handle) == FILE_TYPE_DISK ? timesOf(handle) : std::nullopt;
         if (!times) {
             ::CloseHandle(handle);
             return nullptr;
@@ -204,9 +212,10 @@ public:
     Created createOutput(const std::string& path, const Source& source) override {
         std::wstring target = systemPath(path);
         // Look at what the name holds now, without taking it from anyone.
-        HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        HANDLE existing =
+            ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         std::optional<FileId> replacing;
         if (existing != INVALID_HANDLE_VALUE) {
             BY_HANDLE_FILE_INFORMATION info{};
@@ -231,7 +240,7 @@ public:
         return created;
     }
 
-private:
+  private:
     static Created writeAsItStands(const std::wstring& target) {
         HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -250,8 +259,8 @@ private:
             std::wstring name = extendedLengthPath(directory + L"\\." + base + L"." +
                                                    std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                                    std::to_wstring(++counter) + L".tmp");
-            HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 if (::GetLastError() == ERROR_FILE_EXISTS) {
                     continue;
@@ -271,7 +280,9 @@ private:
 
 }  // namespace
 
-std::string_view directorySeparators() { return "\\"; }
+std::string_view directorySeparators() {
+    return "\\";
+}
 
 Disk& systemDisk() {
     static WindowsDisk disk;
@@ -284,7 +295,9 @@ void removeTemporariesOnSignals() {}
 
 namespace detail {
 
-KernelCopy copyInKernel(std::intptr_t, std::intptr_t, std::uint64_t) { return {}; }
+KernelCopy copyInKernel(std::intptr_t, std::intptr_t, std::uint64_t) {
+    return {};
+}
 
 }  // namespace detail
 }  // namespace platform

@@ -8,7 +8,8 @@ std::optional<std::string> ansiToUtf8(std::string_view line) {
     if (line.empty()) {
         return std::string();
     }
-    int size = ::MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    int size =
+        ::MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
     if (size <= 0) {
         return std::nullopt;
     }

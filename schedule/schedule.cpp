@@ -73,7 +73,8 @@ std::string decodeScheduleText(std::string_view bytes, AnsiDecoder ansi) {
     while (!bytes.empty()) {
         std::size_t end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
-        std::optional<std::string> converted = platform::isValidUtf8(line) ? std::nullopt : ansi(line);
+        std::optional<std::string> converted =
+            platform::isValidUtf8(line) ? std::nullopt : ansi(line);
         text += converted ? *converted : std::string(line);
         if (end == std::string_view::npos) {
             break;

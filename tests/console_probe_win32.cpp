@@ -8,6 +8,7 @@
 int main() {
     std::string text = "outputcodepage=" + std::to_string(::GetConsoleOutputCP()) + "\n";
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                &written, nullptr);
     return 0;
 }

@@ -24,8 +24,9 @@ std::string iso(testing_support::TimePoint instant) {
     hh_mm_ss<milliseconds> time{instant - day};
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int{date.year()},
-                  unsigned{date.month()}, unsigned{date.day()}, static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  unsigned{date.month()}, unsigned{date.day()},
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()),
                   static_cast<int>(time.subseconds().count()));
     return text;
 }
@@ -47,29 +48,39 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
 
     // The two files differ only in how much of the data is there.
     auto block = [&](const std::string& name, const std::string& data) {
-        return name + "\n"
+        return name +
+               "\n"
                "  container: RIFF/WAVE\n"
                "  format: PCM, 2 channels, 16 bits, 2000000 Hz\n"
                "  centre frequency: 137500000 Hz (137.5 MHz)\n"
-               "  start: " + iso(times.start) + "\n"
-               "  stop: " + iso(times.stop) + "\n"
+               "  start: " +
+               iso(times.start) +
+               "\n"
+               "  stop: " +
+               iso(times.stop) +
+               "\n"
                "  duration: 0.002 s, 4096 frames\n"
-               "  data: 16384 bytes at offset 218, " + data + "\n";
+               "  data: 16384 bytes at offset 218, " +
+               data + "\n";
     };
-    RunResult result = scratch.runInfo({"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "missing.wav"});
+    RunResult result =
+        scratch.runInfo({"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "missing.wav"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, consoleText(block("pass-a-0830.dat.wav", "complete") +
-                                         block("truncated.wav", "truncated, 782 of 16384 bytes present") +
-                                         "notes.txt\n  not a RIFF/RF64 WAVE file\n"
-                                         "missing.wav\n  cannot be read\n"));
-    EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0) << "a complete file alone is no problem";
+    EXPECT_EQ(result.output,
+              consoleText(block("pass-a-0830.dat.wav", "complete") +
+                          block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                          "notes.txt\n  not a RIFF/RF64 WAVE file\n"
+                          "missing.wav\n  cannot be read\n"));
+    EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0)
+        << "a complete file alone is no problem";
 }
 
 TEST(Info, AnswersAtOnceForASparseRf64FileOfFiveGibibytes) {
     Scratch scratch;
     const std::uint64_t length = std::uint64_t{5} << 30;
-    std::vector<std::uint8_t> header = wav::buildWaveHeader(
-        length, {137'500'000, 2'000'000}, {{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 41, 25, 824}});
+    std::vector<std::uint8_t> header =
+        wav::buildWaveHeader(length, {137'500'000, 2'000'000},
+                             {{2026, 12, 2, 22, 8, 30, 0, 0}, {2026, 12, 2, 22, 8, 41, 25, 824}});
     scratch.write("long.wav", std::string(header.begin(), header.end()));
     std::error_code error;
     fs::resize_file(scratch.path("long.wav"), header.size() + length, error);
@@ -93,10 +104,12 @@ TEST(Info, WritesSigmfBesideTheFile) {
     testing_support::WaveTimes times = convert(scratch, 4096);
     RunResult result = scratch.runInfo({"--sigmf", "pass-a-0830.dat.wav"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.output.find(consoleText("  sigmf: pass-a-0830.dat.sigmf-meta\n")), std::string::npos)
+    EXPECT_NE(result.output.find(consoleText("  sigmf: pass-a-0830.dat.sigmf-meta\n")),
+              std::string::npos)
         << result.output;
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"pass-a-0830.dat", "pass-a-0830.dat.sigmf-meta",
-                                                         "pass-a-0830.dat.wav", "schedule.txt"}));
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"pass-a-0830.dat", "pass-a-0830.dat.sigmf-meta",
+                                        "pass-a-0830.dat.wav", "schedule.txt"}));
     nlohmann::json meta = nlohmann::json::parse(scratch.read("pass-a-0830.dat.sigmf-meta"));
     EXPECT_EQ(meta["global"]["core:datatype"], "ci16_le");
     EXPECT_EQ(meta["global"]["core:sample_rate"], 2'000'000);
@@ -111,10 +124,12 @@ TEST(Info, WritesSigmfBesideTheFile) {
 
 TEST(Info, AWrongCommandLineShowsHowToUseIt) {
     Scratch scratch;
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] FILE..."), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] FILE..."), std::string::npos)
+            << result.output;
     }
 }
 

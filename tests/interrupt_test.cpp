@@ -34,7 +34,9 @@ struct StopCase {
     bool leavesTemporary = false;  // only an uncatchable kill may leave the hidden name behind
 };
 
-void PrintTo(const StopCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 const StopCase STOP_CASES[] = {
     {"Ctrl-C", Stop::interrupt, false, false},
@@ -69,7 +71,8 @@ TEST_P(Interrupted, LeavesTheEarlierOutputOrNothing) {
     }
     testing_support::RunOptions options = scratch.options();
     options.withoutProc = c.withoutProc;
-    std::unique_ptr<testing_support::RunningProgram> program = scratch.start({"long-1.dat"}, options);
+    std::unique_ptr<testing_support::RunningProgram> program =
+        scratch.start({"long-1.dat"}, options);
     if (!program->waitForOutput("long-1.dat.wav" + testing_support::consoleText("\n") + ".")) {
         if (c.withoutProc && program->finish().exitStatus == 125) {
             GTEST_SKIP() << "hiding /proc needs the right to make a mount namespace";
@@ -79,7 +82,8 @@ TEST_P(Interrupted, LeavesTheEarlierOutputOrNothing) {
     program->stop(c.how);
     testing_support::RunResult result = program->finish();
     EXPECT_NE(result.exitStatus, 0) << "the run went on to the end";
-    EXPECT_EQ(result.signal, testing_support::signalEnding(c.how)) << "it did not end as the signal would";
+    EXPECT_EQ(result.signal, testing_support::signalEnding(c.how))
+        << "it did not end as the signal would";
 
     std::vector<std::string> expected = {"long-1.dat", "schedule.txt"};
     if (c.earlier) {
@@ -89,7 +93,8 @@ TEST_P(Interrupted, LeavesTheEarlierOutputOrNothing) {
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> names = scratch.names();
     if (c.leavesTemporary) {
-        std::erase_if(names, [](const std::string& name) { return name.starts_with(".long-1.dat.wav."); });
+        std::erase_if(names,
+                      [](const std::string& name) { return name.starts_with(".long-1.dat.wav."); });
     }
     EXPECT_EQ(names, expected);
 }
@@ -120,8 +125,10 @@ TEST(Racing, TwoRunsOnOneOutputNameLeaveOneCompleteConversion) {
         std::string payload = written.substr(std::min<std::size_t>(written.size(), 218));
         bool isFirst = payload.size() == first.size();
         EXPECT_TRUE(testing_support::sameBytes(
-            written, testing_support::expectedWave(written, isFirst ? first : second, 2'000'000, 137'500'000)));
-        EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a", "b", "schedule.txt", "x-1.dat.wav"}));
+            written, testing_support::expectedWave(written, isFirst ? first : second, 2'000'000,
+                                                   137'500'000)));
+        EXPECT_EQ(scratch.names(),
+                  (std::vector<std::string>{"a", "b", "schedule.txt", "x-1.dat.wav"}));
     }
 }
 

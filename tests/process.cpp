@@ -12,8 +12,8 @@ bool RunningProgram::waitForOutput(std::string_view text) {
     return true;
 }
 
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options) {
+RunResult runProgram(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments, const RunOptions& options) {
     return RunningProgram(program, arguments, options).finish();
 }
 

@@ -36,7 +36,7 @@ struct RunResult {
 };
 
 class RunningProgram {
-public:
+  public:
     RunningProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const RunOptions& options);
     ~RunningProgram();
@@ -49,7 +49,7 @@ public:
     // Reads the rest of standard output and waits for the end.
     RunResult finish();
 
-private:
+  private:
     // Reads what the program printed next into received_; false once its output has ended.
     bool readMore();
 
@@ -58,8 +58,8 @@ private:
     std::string received_;
 };
 
-RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const RunOptions& options);
+RunResult runProgram(const std::filesystem::path& program,
+                     const std::vector<std::string>& arguments, const RunOptions& options);
 
 // Whether this platform can stop a program that way.
 bool canStop(Stop how);

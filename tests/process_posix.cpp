@@ -33,9 +33,9 @@ constexpr unsigned TIME_LIMIT_SECONDS = 60;
         ::chdir(options.directory.c_str()) != 0) {
         ::_exit(126);
     }
-    if (options.withoutProc &&
-        (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-         ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+    if (options.withoutProc && (::unshare(CLONE_NEWNS) != 0 ||
+                                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
         ::_exit(125);
     }
     if (options.fileSizeLimit) {
@@ -143,7 +143,9 @@ RunResult RunningProgram::finish() {
     return result;
 }
 
-bool canStop(Stop) { return true; }
+bool canStop(Stop) {
+    return true;
+}
 
 int signalEnding(Stop how) {
     switch (how) {
@@ -161,6 +163,8 @@ int signalEnding(Stop how) {
     return 0;
 }
 
-std::string consoleText(std::string text) { return text; }
+std::string consoleText(std::string text) {
+    return text;
+}
 
 }  // namespace testing_support

@@ -53,8 +53,8 @@ struct RunningProgram::State {
 bool RunningProgram::readMore() {
     char block[65536];
     DWORD count = 0;
-    if (state_->output == nullptr || !::ReadFile(state_->output, block, sizeof block, &count, nullptr) ||
-        count == 0) {
+    if (state_->output == nullptr ||
+        !::ReadFile(state_->output, block, sizeof block, &count, nullptr) || count == 0) {
         return false;
     }
     received_.append(block, count);
@@ -75,7 +75,8 @@ RunningProgram::RunningProgram(const std::filesystem::path& program,
     HANDLE input = ::CreateFileW(inputPath.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE writeEnd = nullptr;
-    if (input == INVALID_HANDLE_VALUE || !::CreatePipe(&state_->output, &writeEnd, &inheritable, 0)) {
+    if (input == INVALID_HANDLE_VALUE ||
+        !::CreatePipe(&state_->output, &writeEnd, &inheritable, 0)) {
         return;
     }
     ::SetHandleInformation(state_->output, HANDLE_FLAG_INHERIT, 0);
@@ -117,7 +118,8 @@ RunningProgram::~RunningProgram() {
     if (state_->watchdog.joinable()) {
         state_->watchdog.join();
     }
-    for (HANDLE handle : {state_->output, state_->finished, state_->process.hThread, state_->process.hProcess}) {
+    for (HANDLE handle :
+         {state_->output, state_->finished, state_->process.hThread, state_->process.hProcess}) {
         if (handle) {
             ::CloseHandle(handle);
         }
@@ -149,9 +151,13 @@ RunResult RunningProgram::finish() {
 }
 
 // Windows has no signals to send; it can only end a process outright.
-bool canStop(Stop how) { return how == Stop::kill; }
+bool canStop(Stop how) {
+    return how == Stop::kill;
+}
 
-int signalEnding(Stop) { return 0; }
+int signalEnding(Stop) {
+    return 0;
+}
 
 std::string consoleText(std::string text) {
     // Standard output is in text mode on Windows: every line ends in CR LF.

@@ -11,9 +11,9 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
     if (a == actual.end() && e == expected.end()) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the bytes differ from offset " << (a - actual.begin())
-                                       << " (" << actual.size() << " bytes, expected " << expected.size()
-                                       << ")";
+    return testing::AssertionFailure()
+           << "the bytes differ from offset " << (a - actual.begin()) << " (" << actual.size()
+           << " bytes, expected " << expected.size() << ")";
 }
 
 ScratchDirectory::ScratchDirectory() {

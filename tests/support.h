@@ -14,26 +14,26 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
 
 // A fresh directory under the temporary directory, removed with everything in it.
 class ScratchDirectory {
-public:
+  public:
     ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Makes `directory` the working directory for as long as it lives.
 class InDirectory {
-public:
+  public:
     explicit InDirectory(const std::filesystem::path& directory);
     ~InDirectory();
     InDirectory(const InDirectory&) = delete;
     InDirectory& operator=(const InDirectory&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 

@@ -9,7 +9,7 @@
 namespace wav {
 
 class ByteWriter {
-public:
+  public:
     void tag(std::string_view fourCharacters) {
         for (char c : fourCharacters.substr(0, 4)) {
             bytes_.push_back(static_cast<std::uint8_t>(c));
@@ -26,7 +26,7 @@ public:
     std::size_t size() const { return bytes_.size(); }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
-private:
+  private:
     void put(std::uint64_t value, int width) {
         for (int i = 0; i < width; ++i) {
             bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

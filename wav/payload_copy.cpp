@@ -13,17 +13,20 @@ constexpr std::uint64_t SHORT_CAPTURE = 64 * 1024;
 // A capture that fits the buffer with its header goes out in one write: for many small captures
 // the calls saved are a good part of the time.
 platform::CopyError copyShort(std::span<const std::byte> header, platform::Source& input,
-                              platform::Sink& output, std::size_t total, std::span<std::byte> buffer) {
+                              platform::Sink& output, std::size_t total,
+                              std::span<std::byte> buffer) {
     std::copy(header.begin(), header.end(), buffer.begin());
     std::size_t filled = header.size();
     while (filled < header.size() + total) {
-        std::optional<std::size_t> count = input.read(buffer.subspan(filled, header.size() + total - filled));
+        std::optional<std::size_t> count =
+            input.read(buffer.subspan(filled, header.size() + total - filled));
         if (!count || *count == 0) {
             return platform::CopyError::read;  // an error, or the capture ended before its length
         }
         filled += *count;
     }
-    return output.write(buffer.first(filled)) ? platform::CopyError::none : platform::CopyError::write;
+    return output.write(buffer.first(filled)) ? platform::CopyError::none
+                                              : platform::CopyError::write;
 }
 
 }  // namespace
@@ -40,10 +43,13 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total) {
 
 platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
                                      platform::Sink& output, std::uint64_t total,
-                                     std::span<std::byte> buffer, const std::function<void()>& onDot) {
+                                     std::span<std::byte> buffer,
+                                     const std::function<void()>& onDot) {
     if (header.size() + total <= SHORT_CAPTURE && header.size() + total <= buffer.size()) {
-        platform::CopyError error = copyShort(header, input, output, static_cast<std::size_t>(total), buffer);
-        for (std::uint64_t dot = 0; error == platform::CopyError::none && dot < progressDotsDue(total, total); ++dot) {
+        platform::CopyError error =
+            copyShort(header, input, output, static_cast<std::size_t>(total), buffer);
+        for (std::uint64_t dot = 0;
+             error == platform::CopyError::none && dot < progressDotsDue(total, total); ++dot) {
             onDot();
         }
         return error;

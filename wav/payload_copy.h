@@ -27,6 +27,7 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total);
 // as the copy passes its point.
 platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
                                      platform::Sink& output, std::uint64_t total,
-                                     std::span<std::byte> buffer, const std::function<void()>& onDot);
+                                     std::span<std::byte> buffer,
+                                     const std::function<void()>& onDot);
 
 }  // namespace wav

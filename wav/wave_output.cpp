@@ -84,9 +84,9 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
     return out.bytes();
 }
 
-WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
-                         std::uint64_t dataLength, const CaptureSettings& settings,
-                         std::span<std::byte> buffer, const std::function<void()>& onDot) {
+WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
+                         const CaptureSettings& settings, std::span<std::byte> buffer,
+                         const std::function<void()>& onDot) {
     platform::FileTimes fileTimes = input.times();
     double duration = captureDurationSeconds(dataLength, settings.sampleRateInt);
     Milliseconds start = recordingStart(fileTimes.created, fileTimes.modified, duration);
@@ -97,7 +97,8 @@ WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
     if (dataLength >= RESERVE_FROM && !output.reserve(header.size() + dataLength)) {
         return WriteError::write;
     }
-    return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer, onDot);
+    return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer,
+                            onDot);
 }
 
 }  // namespace wav

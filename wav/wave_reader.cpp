@@ -57,7 +57,7 @@ FormatChunk parseFormat(const std::vector<std::uint8_t>& body) {
 }
 
 SystemTime systemTimeAt(const std::vector<std::uint8_t>& body, std::size_t at) {
-    return {u16At(body, at), u16At(body, at + 2), u16At(body, at + 4), u16At(body, at + 6),
+    return {u16At(body, at),     u16At(body, at + 2),  u16At(body, at + 4),  u16At(body, at + 6),
             u16At(body, at + 8), u16At(body, at + 10), u16At(body, at + 12), u16At(body, at + 14)};
 }
 
@@ -123,7 +123,9 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
         std::uint64_t available = fileSize - body;
         // Reads only what the file holds, and never more than a small fixed amount.
         auto readBody = [&](std::size_t most) {
-            return readExactly(readAt, body, static_cast<std::size_t>(std::min<std::uint64_t>({size, available, most})));
+            return readExactly(
+                readAt, body,
+                static_cast<std::size_t>(std::min<std::uint64_t>({size, available, most})));
         };
         if (id == "ds64" && report.container == Container::rf64 && !ds64) {
             std::optional<std::vector<std::uint8_t>> bytes = readBody(28);

@@ -15,7 +15,8 @@
 namespace wav {
 
 // Reads up to buffer.size() bytes at `offset`: the count read, or nothing on an error.
-using ReadAt = std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<std::byte> buffer)>;
+using ReadAt =
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<std::byte> buffer)>;
 
 enum class Container { riff, rf64 };
 

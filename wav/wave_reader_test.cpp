@@ -24,11 +24,13 @@ struct MemoryFile {
 
     std::uint64_t size() const { return bytes.size() + extra; }
     ReadAt reader() {
-        return [this](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
+        return [this](std::uint64_t offset,
+                      std::span<std::byte> buffer) -> std::optional<std::size_t> {
             if (failing) {
                 return std::nullopt;
             }
-            std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size() - std::min(offset, size())));
+            std::size_t count = static_cast<std::size_t>(
+                std::min<std::uint64_t>(buffer.size(), size() - std::min(offset, size())));
             for (std::size_t i = 0; i < count; ++i) {
                 buffer[i] = offset + i < bytes.size() ? std::byte{bytes[offset + i]} : std::byte{0};
             }
@@ -46,7 +48,8 @@ struct Builder {
         out.u32(0);  // readers walk to the end of the file whatever this says
         out.tag("WAVE");
     }
-    Builder& chunk(std::string_view id, const std::vector<std::uint8_t>& body, std::optional<std::uint32_t> size = {}) {
+    Builder& chunk(std::string_view id, const std::vector<std::uint8_t>& body,
+                   std::optional<std::uint32_t> size = {}) {
         out.tag(id);
         out.u32(size.value_or(static_cast<std::uint32_t>(body.size())));
         out.append(body);
@@ -148,20 +151,35 @@ TEST(ReadWave, OtherRecordersLayouts) {
         std::uint16_t formatTag = 1;
     } cases[] = {
         {"a 16-byte fmt, a LIST before auxi",
-         Builder().chunk("fmt ", format16(250'000)).chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv))
-             .chunk("auxi", binaryAuxi(433'920'000, 433'920'000)).chunk("data", std::vector<std::uint8_t>(40)).bytes(),
+         Builder()
+             .chunk("fmt ", format16(250'000))
+             .chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv))
+             .chunk("auxi", binaryAuxi(433'920'000, 433'920'000))
+             .chunk("data", std::vector<std::uint8_t>(40))
+             .bytes(),
          12 + 24 + 24 + 172 + 8, false, 433'920'000},
         {"an odd-sized chunk is padded",
-         Builder().chunk("fmt ", format16(250'000)).chunk("odd ", text("abc"))
-             .chunk("auxi", binaryAuxi(100, 200)).chunk("data", std::vector<std::uint8_t>(8)).bytes(),
+         Builder()
+             .chunk("fmt ", format16(250'000))
+             .chunk("odd ", text("abc"))
+             .chunk("auxi", binaryAuxi(100, 200))
+             .chunk("data", std::vector<std::uint8_t>(8))
+             .bytes(),
          12 + 24 + 12 + 172 + 8, false, 200},
         {"data before auxi, and an XML auxi",
-         Builder().chunk("fmt ", format16(250'000)).chunk("data", std::vector<std::uint8_t>(8))
-             .chunk("auxi", text("<?xml version=\"1.0\"?><SDR><Frequency>7100000</Frequency></SDR>")).bytes(),
+         Builder()
+             .chunk("fmt ", format16(250'000))
+             .chunk("data", std::vector<std::uint8_t>(8))
+             .chunk("auxi",
+                    text("<?xml version=\"1.0\"?><SDR><Frequency>7100000</Frequency></SDR>"))
+             .bytes(),
          12 + 24 + 8, true, std::nullopt},
         {"an extensible fmt of 40 bytes",
-         Builder().chunk("fmt ", extensibleFormat()).chunk("auxi", binaryAuxi(100, 100))
-             .chunk("data", std::vector<std::uint8_t>(16)).bytes(),
+         Builder()
+             .chunk("fmt ", extensibleFormat())
+             .chunk("auxi", binaryAuxi(100, 100))
+             .chunk("data", std::vector<std::uint8_t>(16))
+             .bytes(),
          12 + 48 + 172 + 8, false, 100, 3},
     };
     for (Case& c : cases) {
@@ -195,7 +213,10 @@ TEST(ReadWave, ProblemsAreNamed) {
     unreadable.failing = true;
     EXPECT_EQ(readWave(unreadable.reader(), unreadable.size()).problem, ReadProblem::cannotRead);
 
-    MemoryFile noAuxi{Builder().chunk("fmt ", format16(1000)).chunk("data", std::vector<std::uint8_t>(4)).bytes()};
+    MemoryFile noAuxi{Builder()
+                          .chunk("fmt ", format16(1000))
+                          .chunk("data", std::vector<std::uint8_t>(4))
+                          .bytes()};
     report = readWave(noAuxi.reader(), noAuxi.size());
     EXPECT_FALSE(report.auxi);
     EXPECT_TRUE(report.data);
@@ -203,8 +224,11 @@ TEST(ReadWave, ProblemsAreNamed) {
 
 TEST(ReadWave, HostileSizesEndTheWalk) {
     // A chunk that claims nearly 4 GiB in a small file, and an RF64 data size near 2^64.
-    MemoryFile huge{Builder().chunk("fmt ", format16(1000)).chunk("LIST", text("ab"), 0xFFFFFFF0)
-                        .chunk("data", std::vector<std::uint8_t>(4)).bytes()};
+    MemoryFile huge{Builder()
+                        .chunk("fmt ", format16(1000))
+                        .chunk("LIST", text("ab"), 0xFFFFFFF0)
+                        .chunk("data", std::vector<std::uint8_t>(4))
+                        .bytes()};
     WaveReport report = readWave(huge.reader(), huge.size());
     EXPECT_TRUE(report.format);
     EXPECT_FALSE(report.data) << "a chunk past the end of the file cannot be followed";
