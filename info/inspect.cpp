@@ -44,7 +44,7 @@ std::string timeLine(const char* name, const wav::SystemTime& time) {
 std::string seconds(std::uint64_t frames, std::uint32_t rate) {
     std::uint64_t whole = frames / rate;
     std::uint64_t milliseconds = frames % rate * 1000 / rate;
-    char fraction[8];
+    char fraction[16];
     std::snprintf(fraction, sizeof fraction, ".%03u", static_cast<unsigned>(milliseconds));
     return std::to_string(whole) + fraction + " s";
 }
@@ -109,7 +109,7 @@ std::optional<std::string> isoTime(const wav::SystemTime& time) {
         time.wMilliseconds > 999) {
         return std::nullopt;
     }
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{time.wYear},
                   unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour},
                   unsigned{time.wMinute}, unsigned{time.wSecond}, unsigned{time.wMilliseconds});

@@ -22,7 +22,7 @@ std::string iso(testing_support::TimePoint instant) {
     sys_days day = floor<days>(instant);
     year_month_day date{day};
     hh_mm_ss<milliseconds> time{instant - day};
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int{date.year()},
                   unsigned{date.month()}, unsigned{date.day()},
                   static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
