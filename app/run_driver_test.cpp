@@ -238,7 +238,9 @@ class GrowingAnswer final : public std::streambuf {
 TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength) {
     testing_support::ScratchDirectory scratch;
     std::filesystem::path capture = scratch.path() / "grow.dat";
-    std::ofstream(capture, std::ios::binary) << pattern(100);
+    // Long enough to go through the kernel copy, not the one write of a short capture.
+    const std::uint64_t length = 100 * 1024 + 3;
+    std::ofstream(capture, std::ios::binary) << pattern(length);
     // Where the platform lets nobody write to an open capture, it cannot grow under capwav.
     std::unique_ptr<platform::Source> held = platform::systemDisk().openInput(capture.string());
     ASSERT_TRUE(held);
@@ -254,10 +256,10 @@ TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength)
     std::ostringstream console;
     runConversion({"grow.dat"}, in, console);
     EXPECT_EQ(console.str(),
-              "\ngrow.dat\n100 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) "
-              "-> grow.dat.wav\n\n");
+              "\ngrow.dat\n" + std::to_string(length) +
+                  " bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> grow.dat.wav\n\n");
     EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"),
-              wav::WAVE_HEADER_SIZE + 100);
+              wav::WAVE_HEADER_SIZE + length);
 }
 
 }  // namespace
