@@ -92,6 +92,14 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
     testing_support::WaveTimes times = testing_support::readWaveTimes(header, 82);
     EXPECT_EQ(times.stop - times.start, std::chrono::milliseconds{536'871});
     EXPECT_TRUE(payloadMatches(scratch.path("long-1.dat.wav"), scratch.path("long-1.dat")));
+
+    // capwav-info reads the same sizes back from "ds64".
+    testing_support::RunResult info = scratch.runInfo({"long-1.dat.wav"});
+    EXPECT_EQ(info.exitStatus, 0);
+    for (const char* line : {"  container: RF64/WAVE\n", "  duration: 536.871 s, 1073742848 frames\n",
+                             "  data: 4294971394 bytes at offset 254, complete\n"}) {
+        EXPECT_NE(info.output.find(testing_support::consoleText(line)), std::string::npos) << info.output;
+    }
 }
 
 }  // namespace
