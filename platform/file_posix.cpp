@@ -107,11 +107,22 @@ void clearPending() {
     pendingSet = 0;
 }
 
+std::string directoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A name beside `target` that no one else uses: ".NAME.PID-N.tmp", hidden from listings.
-std::string hiddenNameFor(const std::string& directory, const std::string& base) {
+std::string hiddenNameFor(const std::string& target) {
     static unsigned counter = 0;
     static const std::string process = std::to_string(::getpid());
-    return directory + "/." + base + "." + process + "-" + std::to_string(++counter) + ".tmp";
+    std::size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directoryOf(target) + "/." + name + "." + process + "-" + std::to_string(++counter) +
+           ".tmp";
 }
 
 bool procFdLinksWork() {
@@ -236,12 +247,11 @@ enum class Placement {
 
 class PosixSink final : public Sink {
   public:
-    PosixSink(int descriptor, Placement placement, std::string target, std::string directory,
-              std::string temporary, bool replacing)
+    PosixSink(int descriptor, Placement placement, std::string target, std::string temporary,
+              bool replacing)
         : fd_(descriptor),
           placement_(placement),
           target_(std::move(target)),
-          directory_(std::move(directory)),
           temporary_(std::move(temporary)),
           replacing_(replacing) {}
 
@@ -337,7 +347,7 @@ class PosixSink final : public Sink {
         std::string temporary;
         bool linked = false;
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-            temporary = hiddenNameFor(directory_, baseName());
+            temporary = hiddenNameFor(target_);
             linked = linkAs(temporary);
             if (!linked && errno != EEXIST) {
                 break;
@@ -356,26 +366,12 @@ class PosixSink final : public Sink {
         return placed;
     }
 
-    std::string baseName() const {
-        std::size_t slash = target_.rfind('/');
-        return slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    }
-
     int fd_;
     Placement placement_;
     std::string target_;     // the name the output goes under
-    std::string directory_;  // the directory that holds it
     std::string temporary_;  // the hidden name, for Placement::hidden
     bool replacing_;         // whether a file of that name existed when the output was made
 };
-
-std::string directoryOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::optional<std::string> resolvedLink(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -387,9 +383,9 @@ std::optional<std::string> resolvedLink(const std::string& path) {
     return result;
 }
 
-int openHidden(const std::string& directory, const std::string& base, std::string& name) {
+int openHidden(const std::string& target, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = hiddenNameFor(directory, base);
+        name = hiddenNameFor(target);
         SignalsHeld held;  // a signal right after the create must find the name registered
         int descriptor = retrying(
             [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
@@ -432,14 +428,11 @@ Created createOutput(const std::string& path, const Source& source) {
             }
             return {nullptr, CreateError::cannotCreate};
         }
-        return {
-            std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", "", true),
-            CreateError::none, idOf(existing)};
+        return {std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", true),
+                CreateError::none, idOf(existing)};
     }
 
     std::string directory = directoryOf(target);
-    std::string base =
-        target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     Placement placement = Placement::hidden;
     int descriptor = -1;
     std::string temporary;
@@ -452,13 +445,12 @@ Created createOutput(const std::string& path, const Source& source) {
 #endif
     if (descriptor < 0) {
         placement = Placement::hidden;
-        descriptor = openHidden(directory, base, temporary);
+        descriptor = openHidden(target, temporary);
     }
     if (descriptor < 0) {
         return {nullptr, CreateError::cannotCreate};
     }
-    auto sink =
-        std::make_unique<PosixSink>(descriptor, placement, target, directory, temporary, replacing);
+    auto sink = std::make_unique<PosixSink>(descriptor, placement, target, temporary, replacing);
     if (!replacing) {
         return {std::move(sink), CreateError::none};
     }
