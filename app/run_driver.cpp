@@ -43,7 +43,7 @@ AskedSettings settingsFor(const std::string& path, Run& run) {
 
 // Writes the output of one capture and puts it in place, or says why not; an output that is not
 // complete is never put in place, and an earlier file of its name then stays.
-void writeOutput(const std::string& outputPath, platform::Source& input, std::uint64_t dataLength,
+bool writeOutput(const std::string& outputPath, platform::Source& input, std::uint64_t dataLength,
                  const wav::CaptureSettings& settings, Run& run) {
     std::ostream& out = run.out;
     platform::Created created = run.disk.createOutput(outputPath, input);
@@ -52,12 +52,12 @@ void writeOutput(const std::string& outputPath, platform::Source& input, std::ui
                     ? "Failed to create: the name leads to the capture itself"
                     : "Failed to create")
             << std::endl;
-        return;
+        return false;
     }
     if (created.replacing && run.written.contains(*created.replacing)) {
         // Dropping the unwritten output leaves the earlier capture's in place.
         out << "Failed to create: an earlier capture of this run was written there" << std::endl;
-        return;
+        return false;
     }
     bool dotsShown = false;
     wav::WriteError error =
@@ -73,44 +73,45 @@ void writeOutput(const std::string& outputPath, platform::Source& input, std::ui
     if (error != wav::WriteError::none) {
         out << (dotsShown ? "\n" : "")
             << (error == wav::WriteError::read ? "Failed to read" : "Failed to write") << std::endl;
-        return;
+        return false;
     }
     run.written.insert(*placed);
     out << std::endl;
+    return true;
 }
 
 }  // namespace
 
-void convertCapture(const std::string& path, Run& run) {
+bool convertCapture(const std::string& path, Run& run) {
     std::ostream& out = run.out;
     out << path << std::endl;
     std::unique_ptr<platform::Source> input = run.disk.openInput(path);
     std::optional<std::uint64_t> length = input ? input->length() : std::nullopt;
     if (!length) {
         out << "Failed to open" << std::endl;
-        return;
+        return false;
     }
     std::uint64_t dataLength = *length;
     out << dataLength << " bytes";
     if (dataLength == 0) {
         out << std::endl;
-        return;
+        return true;  // nothing to convert, and nothing to lose
     }
     AskedSettings asked = settingsFor(path, run);
     FormedSettings formed = formSettings(asked);
     if (formed.verdict == SettingsVerdict::skipped) {
-        return;  // nothing more is said of a capture without settings, not even a line end
+        return false;  // nothing more is said of a capture without settings, not even a line end
     }
     if (formed.verdict != SettingsVerdict::usable) {
         out << '\n' << refusalMessage(formed.verdict) << std::endl;
-        return;
+        return false;
     }
     std::string outputPath = outputPathFor(path);
     out << " (" << schedule::formatGeneral(asked.frequencyHz / HZ_PER_MHZ) << " MHz @ "
         << schedule::formatGeneral(asked.sampleRateHz / HZ_PER_MHZ) << " Msps)"
         << " -> " << outputPath << std::endl;
 
-    writeOutput(outputPath, *input, dataLength, formed.settings, run);
+    return writeOutput(outputPath, *input, dataLength, formed.settings, run);
 }
 
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
@@ -121,7 +122,7 @@ int runConversion(const std::vector<std::string>& arguments, std::istream& in, s
         out << (loaded.error == schedule::LoadError::cannotOpen ? "Failed to open "
                                                                 : "Failed to read ")
             << schedule::SCHEDULE_FILE_NAME << std::endl;
-        return 1;
+        return EXIT_CANNOT_START;
     }
     for (const schedule::ScheduleEntry& entry : loaded.schedule.accepted) {
         out << schedule::echoLine(entry) << std::endl;
@@ -130,10 +131,11 @@ int runConversion(const std::vector<std::string>& arguments, std::istream& in, s
 
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     Run run{loaded.schedule.table, buffer, in, out, disk};
+    bool allConverted = true;
     for (const std::string& argument : arguments) {
-        convertCapture(argument, run);
+        allConverted = convertCapture(argument, run) && allConverted;
     }
-    return 0;
+    return allConverted ? EXIT_ALL_CONVERTED : EXIT_SOME_NOT_CONVERTED;
 }
 
 }  // namespace app

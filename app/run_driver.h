@@ -23,12 +23,17 @@ struct Run {
     std::set<platform::FileId> written = {};  // the outputs this run has put in place
 };
 
-// The whole run; returns the exit status: 0 once every argument was handled, 1 when the schedule
-// cannot be read.
+// The exit statuses, so that a script may delete a capture only once it is safely converted.
+inline constexpr int EXIT_ALL_CONVERTED = 0;       // an empty capture counts: nothing to lose
+inline constexpr int EXIT_CANNOT_START = 1;        // the schedule cannot be read
+inline constexpr int EXIT_SOME_NOT_CONVERTED = 2;  // the run went on past a capture it could not convert
+
+// The whole run; returns one of the exit statuses above.
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   platform::Disk& disk = platform::systemDisk());
 
 // Converts one capture, reporting on the console; a failure ends the work on this capture only.
-void convertCapture(const std::string& path, Run& run);
+// Whether it was converted (or was empty): its output is complete and on the disk.
+bool convertCapture(const std::string& path, Run& run);
 
 }  // namespace app

@@ -95,6 +95,7 @@ class FakeDisk final : public platform::Disk {
 
     std::map<std::string, std::string> files;  // what stands under each name
     std::vector<WriteSeen> writes;
+    std::vector<std::uint64_t> writeBacks;  // how much of the output was written at each request
     std::uint64_t bytesWritten = 0;
 
   private:
@@ -119,6 +120,7 @@ class FakeDisk final : public platform::Disk {
             disk_.bytesWritten += bytes.size();
             return true;
         }
+        void startWriteBack() override { disk_.writeBacks.push_back(pending_.size()); }
         std::optional<platform::FileId> commit() override {
             if (disk_.faults_.commitFails) {
                 return std::nullopt;
@@ -164,6 +166,10 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
         {"write fails in the header", 100, {.writeFailsAt = 10}, "Failed to write\n"},
         {"no room for the output", 40 * MIB, {.reserveFails = true}, "Failed to write\n"},
         {"the close or rename fails", 100, {.commitFails = true}, "Failed to write\n"},
+        {"the flush before the rename fails after two dots",
+         40 * MIB,
+         {.commitFails = true},
+         "..\nFailed to write\n"},
         {"the output is the capture",
          100,
          {.sameAsSource = true},
@@ -177,7 +183,7 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
                        {"cap-1.dat", pattern(c.length)},
                        {"cap-1.dat.wav", EARLIER}},
                       c.faults, console);
-        EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), 0);
+        EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), EXIT_SOME_NOT_CONVERTED);
         EXPECT_EQ(console.str(), ECHO + announced(c.length) + c.afterAnnouncement);
         EXPECT_EQ(disk.files["cap-1.dat.wav"], EARLIER);
         if (c.faults.reserveFails) {
@@ -186,12 +192,15 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
     }
 }
 
-TEST(ConvertCapture, DotsShowAsTheCopyPassesThem) {
+TEST(ConvertCapture, DotsShowAndWriteBackStartsAsTheCopyPassesEachStep) {
     std::ostringstream console;
     std::istringstream answers;
     FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(40 * MIB)}}, {}, console);
-    runConversion({"cap-1.dat"}, answers, console, disk);
+    EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), EXIT_ALL_CONVERTED);
     ASSERT_EQ(console.str(), ECHO + announced(40 * MIB) + "..\n");
+    const std::uint64_t header = wav::WAVE_HEADER_SIZE;
+    EXPECT_EQ(disk.writeBacks,
+              (std::vector<std::uint64_t>{header + DOT, header + 2 * DOT, header + 40 * MIB}));
     for (const WriteSeen& write : disk.writes) {
         std::uint64_t payloadOffset =
             write.offset < wav::WAVE_HEADER_SIZE ? 0 : write.offset - wav::WAVE_HEADER_SIZE;

@@ -1,10 +1,9 @@
 // The thin layer over the operating system's files: one header, one implementation per platform
 // (file_posix.cpp, file_win32.cpp), chosen by CMake. Callers see captures as Sources, outputs as
-// Sinks and the file system as a Disk, so that tests can stand in for any of them.
+// Sinks (output.h) and the file system as a Disk, so that tests can stand in for any of them.
 #pragma once
 
 #include <chrono>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,13 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_id.h"
+#include "platform/output.h"
+
 namespace platform {
 
 using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
-
-// Both platforms mark "no file" with -1: INVALID_HANDLE_VALUE on Windows, an invalid descriptor on
-// POSIX.
-inline constexpr std::intptr_t NO_HANDLE = -1;
 
 // The characters that separate directories in a path on this platform.
 std::string_view directorySeparators();
@@ -27,13 +25,6 @@ std::string_view directorySeparators();
 struct FileTimes {
     std::optional<Milliseconds> created;  // absent where the file system keeps no birth time
     Milliseconds modified;
-};
-
-// Which file a name or handle leads to: device (volume) and inode (file index).
-struct FileId {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    auto operator<=>(const FileId&) const = default;
 };
 
 // A capture open for reading.
@@ -53,29 +44,6 @@ class Source {
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };
 
-// An output being written. It appears under its name only through commit(); a Sink destroyed
-// without a successful commit leaves nothing, and an earlier file of that name stays as it was.
-class Sink {
-  public:
-    virtual ~Sink() = default;
-    // Sets aside room for `size` bytes where the file system can, so that a full disk shows at
-    // once; false when the room is not there.
-    virtual bool reserve(std::uint64_t size) = 0;
-    virtual bool write(std::span<const std::byte> bytes) = 0;
-    // Closes the file and puts it under its name: which file it now is, or nothing when the close
-    // or the renaming failed.
-    virtual std::optional<FileId> commit() = 0;
-    virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
-};
-
-enum class CreateError { none, cannotCreate, sameAsSource };
-
-struct Created {
-    std::unique_ptr<Sink> sink;
-    CreateError error = CreateError::none;
-    std::optional<FileId> replacing = {};  // the file the name leads to now, if any
-};
-
 // The files a run opens and creates.
 class Disk {
   public:
@@ -89,10 +57,6 @@ class Disk {
 
 // The operating system's own files.
 Disk& systemDisk();
-
-// From now on, a signal that ends the process (interrupt, terminate, hang-up, broken pipe) first
-// removes any temporary file an unfinished output has left, then ends it as the signal would.
-void removeTemporariesOnSignals();
 
 enum class CopyError { none, read, write };
 

@@ -124,7 +124,13 @@ const DialogueCase DIALOGUE_CASES[] = {
                "*.dat\nFailed to open\n"
                "empty-1.dat\n0 bytes\n"
                "cap-1.dat\n100 bytes (100 MHz @ 1 Msps) -> cap-1.dat.wav\n\n",
-     .waves = {{"cap-1.dat.wav", "cap-1.dat", 1'000'000, 100'000'000, 0ms}}},
+     .waves = {{"cap-1.dat.wav", "cap-1.dat", 1'000'000, 100'000'000, 0ms}},
+     .exitStatus = 2},
+    {.what = "an empty capture alone counts as converted",
+     .schedule = "1 100 cap 1\n",
+     .captures = {{"empty-1.dat", ""}},
+     .arguments = {"empty-1.dat"},
+     .output = "cap: 100 MHz @ 1 Msps\n\nempty-1.dat\n0 bytes\n"},
     {.what = "no entry: the rate is asked first, then the frequency",
      .schedule = "",
      .captures = {{"x.dat", bytes(4098)}},
@@ -149,7 +155,8 @@ const DialogueCase DIALOGUE_CASES[] = {
      .captures = {{"a.dat", bytes(8)}, {"b.dat", bytes(8)}},
      .arguments = {"a.dat", "b.dat"},
      .output = "\na.dat\n8 bytesSample rate (MHz): Frequency (MHz): "
-               "b.dat\n8 bytesSample rate (MHz): Frequency (MHz): "},
+               "b.dat\n8 bytesSample rate (MHz): Frequency (MHz): ",
+     .exitStatus = 2},
     {.what = "answers are words: one line answers several prompts, a fraction of a hertz skips",
      .schedule = "",
      .captures = {{"a.dat", bytes(1, 1)}, {"b.dat", bytes(1, 2)}, {"c.dat", bytes(1, 3)}},
@@ -161,7 +168,8 @@ const DialogueCase DIALOGUE_CASES[] = {
                "c.dat\n1 bytesSample rate (MHz): Frequency (MHz):  (3 MHz @ 1 Msps) -> c.dat.wav\n"
                ".\n",
      .waves = {{"a.dat.wav", "a.dat", 2'000'000, 137'500'000, 0ms},
-               {"c.dat.wav", "c.dat", 1'000'000, 3'000'000, 0ms}}},
+               {"c.dat.wav", "c.dat", 1'000'000, 3'000'000, 0ms}},
+     .exitStatus = 2},
     {.what = "settings beyond the header's fields are refused",
      .schedule = "1 -137.5 neg 2\n1 137.5 fast 1073.741824\n1 5000 high 2\n",
      .captures = {{"neg-1.dat", bytes(4)}, {"fast-1.dat", bytes(4)}, {"high-1.dat", bytes(4)}},
@@ -169,14 +177,16 @@ const DialogueCase DIALOGUE_CASES[] = {
      .output = "neg: -137.5 MHz @ 2 Msps\nfast: 137.5 MHz @ 1073.74 Msps\nhigh: 5000 MHz @ 2 Msps\n\n"
                "neg-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY +
                "fast-1.dat\n4 bytes\n" + OUT_OF_RANGE_RATE +
-               "high-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY},
+               "high-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY,
+     .exitStatus = 2},
     {.what = "an output that cannot be created",
      .schedule = "1 137.5 d 2\n",
      .captures = {{"d-1.dat", bytes(4)}},
      .directories = {"d-1.dat.wav"},
      .arguments = {"d-1.dat"},
      .output = "d: 137.5 MHz @ 2 Msps\n\n"
-               "d-1.dat\n4 bytes (137.5 MHz @ 2 Msps) -> d-1.dat.wav\nFailed to create\n"},
+               "d-1.dat\n4 bytes (137.5 MHz @ 2 Msps) -> d-1.dat.wav\nFailed to create\n",
+     .exitStatus = 2},
     {.what = "a longer earlier output is replaced; the same output name twice in a run is refused",
      .schedule = "1 137.5 t 2\n",
      .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}, {"b\\t-1.dat", bytes(48, 4)}},
@@ -187,7 +197,8 @@ const DialogueCase DIALOGUE_CASES[] = {
                "Failed to create: an earlier capture of this run was written there\n"
                "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n"
                "Failed to create: an earlier capture of this run was written there\n",
-     .waves = {{"t-1.dat.wav", "t-1.dat", 2'000'000, 137'500'000, 0ms}}},
+     .waves = {{"t-1.dat.wav", "t-1.dat", 2'000'000, 137'500'000, 0ms}},
+     .exitStatus = 2},
     {.what = "keys: the title up to its last dash, or the whole title",
      .schedule = "1 10 noaa-19-pass 1\n1 20 sat 1\n1 30 noext 1\n",
      .captures = {{"noaa-19-pass-2.iq.raw", bytes(12)}, {"sat.raw", bytes(12)}, {"noext", bytes(12)}},

@@ -58,6 +58,7 @@ struct FaultCase {
     std::string output;    // what the console shows for that capture
     void (*left)(const Scratch& scratch);  // what must be left of it
     bool nextFits = true;
+    int exitStatus = 2;  // the capture that met the fault was not converted
 };
 
 void nothing(const Scratch&) {}
@@ -100,7 +101,8 @@ const FaultCase FAULT_CASES[] = {
          EXPECT_TRUE(testing_support::sameBytes(
              written, testing_support::expectedWave(written, CAPTURE, 2'000'000, 137'500'000)));
          EXPECT_EQ(fs::status(s.path("kept.wav")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-     }},
+     },
+     true, 0},
     {"an output that is a symbolic link to the capture",
      [](const Scratch& s) { fs::create_symlink("cap-1.dat", s.path("cap-1.dat.wav")); }, "cap-1.dat",
      std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
@@ -139,7 +141,7 @@ TEST_P(Fault, IsReportedAndLosesNothing) {
     scratch.write("schedule.txt", "1 137.5 cap 2\n1 145.8 next 2\n1 137.5 uevent_seqnum 2\n");
     c.setup(scratch);
     RunResult result = scratch.run({c.argument, "next-1.dat"}, "", c.fileSizeLimit);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
     const std::string echo = "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\nuevent_seqnum: 137.5 MHz @ 2 Msps\n\n";
     const std::string next = c.nextFits ? NEXT_CONVERTED
                                         : line2("next-1.dat", SMALL.size(), "145.8 MHz @ 2 Msps") + "Failed to write\n";

@@ -20,7 +20,7 @@ TEST(Faults, CaptureHeldOpenByAnotherProgram) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     testing_support::RunResult held = scratch.run({"held-1.dat"});
     ::CloseHandle(holder);
-    EXPECT_EQ(held.exitStatus, 0);
+    EXPECT_EQ(held.exitStatus, 2);
     EXPECT_EQ(held.output, testing_support::consoleText("held: 137.5 MHz @ 2 Msps\n\n"
                                                         "held-1.dat\nFailed to open\n"));
     EXPECT_FALSE(scratch.exists("held-1.dat.wav"));

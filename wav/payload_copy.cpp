@@ -5,8 +5,8 @@
 namespace wav {
 namespace {
 
-constexpr std::uint64_t BLOCKS_PER_DOT = 4096;
-constexpr std::uint64_t DOT_SPACING = COPY_BLOCK_SIZE * BLOCKS_PER_DOT;
+constexpr std::uint64_t BLOCKS_PER_DOT = COPY_STEP_SIZE / COPY_BLOCK_SIZE;
+constexpr std::uint64_t DOT_SPACING = COPY_STEP_SIZE;
 // Up to this size the kernel copy saves nothing over one read and one write.
 constexpr std::uint64_t SHORT_CAPTURE = 64 * 1024;
 
@@ -57,19 +57,27 @@ platform::CopyError copyWithProgress(std::span<const std::byte> header, platform
     if (!output.write(header)) {
         return platform::CopyError::write;
     }
-    std::uint64_t copied = 0;
     std::uint64_t dotsShown = 0;
+    return copyInSteps(input, output, total, buffer, [&](std::uint64_t copied) {
+        for (std::uint64_t due = progressDotsDue(copied, total); dotsShown < due; ++dotsShown) {
+            onDot();
+        }
+    });
+}
+
+platform::CopyError copyInSteps(platform::Source& input, platform::Sink& output,
+                                std::uint64_t total, std::span<std::byte> buffer,
+                                const std::function<void(std::uint64_t copied)>& onStep) {
+    std::uint64_t copied = 0;
     while (copied < total) {
-        // Each step ends at the next dot's point, so every dot shows when its bytes are written.
-        std::uint64_t step = std::min(total - copied, DOT_SPACING - copied % DOT_SPACING);
+        std::uint64_t step = std::min(total - copied, COPY_STEP_SIZE - copied % COPY_STEP_SIZE);
         if (platform::CopyError error = platform::copyBytes(input, output, step, buffer);
             error != platform::CopyError::none) {
             return error;
         }
         copied += step;
-        for (std::uint64_t due = progressDotsDue(copied, total); dotsShown < due; ++dotsShown) {
-            onDot();
-        }
+        output.startWriteBack();
+        onStep(copied);
     }
     return platform::CopyError::none;
 }

@@ -17,11 +17,22 @@ inline constexpr std::uint64_t COPY_BLOCK_SIZE = 4096;
 // keep the copy near the speed of the disk; the size does not grow with the capture.
 inline constexpr std::size_t COPY_BUFFER_SIZE = 1024 * 1024;
 
+// A long copy moves in steps of this size, each ending at a multiple of it from the payload's
+// start: after each one the output's write-back is started and the caller is told how far the
+// copy has come. A dot's worth of blocks, 16 MiB.
+inline constexpr std::uint64_t COPY_STEP_SIZE = COPY_BLOCK_SIZE * 4096;
+
 // How many progress dots are due once `copied` bytes of a `total`-byte payload have been copied.
 // Counted over COPY_BLOCK_SIZE blocks: a dot after every 4096 full blocks (16 MiB), and one more
 // at the end when the final short block holds exactly as many bytes as the block counter then
 // reaches (4096 + 2 bytes: one dot; 1 byte: one dot; 4096 bytes: none).
 std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total);
+
+// Copies exactly `total` bytes from the input's position to the output's, step by step, calling
+// `onStep` with the bytes copied so far after each step.
+platform::CopyError copyInSteps(platform::Source& input, platform::Sink& output,
+                                std::uint64_t total, std::span<std::byte> buffer,
+                                const std::function<void(std::uint64_t copied)>& onStep);
 
 // Writes `header`, then copies exactly `total` bytes after it, calling `onDot` once for every dot
 // as the copy passes its point.
