@@ -96,12 +96,28 @@ class WindowsSink final : public Sink {
         if (!::FlushFileBuffers(handle_) || !markForDeletion(handle_, false)) {
             return false;
         }
-        if (!renameOver(handle_, target_)) {
+        if (!renameOverRetrying()) {
             markForDeletion(handle_, true);
             return false;
         }
         ::FlushFileBuffers(handle_);  // the name is in place: a failure here costs only the name
         return true;
+    }
+
+    // Another program may hold the name open for a moment (a second run that has just placed its
+    // own output there flushes it before it closes): wait a little for it, not forever.
+    bool renameOverRetrying() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (renameOver(handle_, target_)) {
+                return true;
+            }
+            DWORD error = ::GetLastError();
+            if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+                return false;
+            }
+            ::Sleep(20);
+        }
+        return false;
     }
 
     // A console or NUL has no buffers to flush, and says so.
