@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Measures capwav against cp over paired runs, page cache warm, in three cases, and prints for each
-# the median ratios of wall and CPU time, and capwav's peak resident memory:
-#   new        one large capture to a new output          (cp to a new file)
-#   existing   the same, over the output of an earlier run (cp over an existing file)
-#   small      many small captures in one run             (cp of them into a folder)
+# Measures capwav against baselines over paired runs, page cache warm, and prints for each case the
+# median ratios of wall and CPU time, and capwav's peak resident memory. capwav's outputs are on
+# the disk when it ends, so the durable baselines are the fair ones; plain cp is shown as well.
+#   new             one large capture to a new output            (cp to a new file)
+#   existing        the same, over the output of an earlier run  (cp over an existing file)
+#   small           many small captures in one run               (cp of them into a folder)
+#   new-durable     as new, against cp CAPTURE OUT && sync OUT
+#   existing-dur.   as existing, against the same
+#   small-durable   as small, against a loop that writes, fdatasyncs, renames and fsyncs the
+#                   directory for each file
+# Then the output's dirty pages (Dirty in /proc/meminfo above its level before the run) at their
+# highest during a DIRTY_GIB conversion.
 #
-#   bench/copy_speed.sh [path/to/capwav]   RUNS=7 SIZE_MIB=1024 SMALL_COUNT=2000 SMALL_KIB=4
+#   bench/copy_speed.sh [path/to/capwav]   RUNS=7 SIZE_MIB=1024 SMALL_COUNT=2000 SMALL_KIB=4 DIRTY_GIB=4
 #
 # Needs GNU time (/usr/bin/time, Debian package "time"). The machines we share are noisy: read the
 # ratios, not the seconds, and run it more than once.
@@ -16,6 +23,7 @@ runs=${RUNS:-7}
 size_mib=${SIZE_MIB:-1024}
 small_count=${SMALL_COUNT:-2000}
 small_kib=${SMALL_KIB:-4}
+dirty_gib=${DIRTY_GIB:-4}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -27,6 +35,23 @@ for i in $(seq "$small_count"); do
 done
 printf '1 137.5 bench 2\n1 137.5 s 2\n' > schedule.txt
 cat bench-1.dat small/* > /dev/null  # warm the page cache
+
+# The durable steps of one output, file by file, as a careful program would take them.
+cat > durable_copy.py <<'PY'
+import os, sys
+source, target = sys.argv[1], sys.argv[2]
+directory = os.open(target, os.O_RDONLY | os.O_DIRECTORY)
+for name in sorted(os.listdir(source)):
+    with open(os.path.join(source, name), "rb") as f:
+        data = f.read()
+    temporary = os.path.join(target, "." + name + ".tmp")
+    out = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+    os.write(out, data)
+    os.fdatasync(out)
+    os.close(out)
+    os.rename(temporary, os.path.join(target, name + ".wav"))
+    os.fsync(directory)
+PY
 
 timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
   local out=$1
@@ -59,9 +84,33 @@ run_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </d
   'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
 run_case small 'rm -f small-out/* s-*.dat.wav' 'cp small/* small-out/' '"$capwav" small/*'
 [ "$(ls s-*.dat.wav | wc -l)" -eq "$small_count" ] || { echo "not every small capture was converted" >&2; exit 1; }
+run_case new-durable 'rm -f copy.dat bench-1.dat.wav' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+  '"$capwav" bench-1.dat'
+run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null' \
+  'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' '"$capwav" bench-1.dat'
+run_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
+  '"$capwav" small/*'
+
+# Dirty pages: a sparse capture, so making it writes nothing; the output is written in full.
+rm -f bench-1.dat.wav copy.dat
+truncate -s "${dirty_gib}G" dirty-1.dat
+printf '1 137.5 dirty 2\n' >> schedule.txt
+sync
+dirty_kib() { awk '/^Dirty:/ { print $2 }' /proc/meminfo; }
+dirty_before=$(dirty_kib)
+dirty_peak=$dirty_before
+"$capwav" dirty-1.dat < /dev/null > /dev/null &
+capwav_pid=$!
+while kill -0 "$capwav_pid" 2>/dev/null; do
+  now=$(dirty_kib)
+  (( now > dirty_peak )) && dirty_peak=$now
+  sleep 0.05
+done
+wait "$capwav_pid"
+rm -f dirty-1.dat dirty-1.dat.wav
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F): new and existing ${size_mib} MiB, small ${small_count} x ${small_kib} KiB"
-for name in new existing small; do
+for name in new existing small new-durable existing-durable small-durable; do
   awk -v name="$name" '
     function median(values, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
@@ -75,8 +124,9 @@ for name in new existing small; do
       if ($8 > peak) peak = $8
     }
     END {
-      printf "%-8s wall: cp %.3f s, capwav %.3f s, ratio %.2f; CPU: cp %.3f s, capwav %.3f s, ratio %.2f; capwav peak %.1f MiB\n",
+      printf "%-16s wall: baseline %.3f s, capwav %.3f s, ratio %.2f; CPU: baseline %.3f s, capwav %.3f s, ratio %.2f; capwav peak %.1f MiB\n",
         name, median(cpWall, n), median(cwWall, n), median(wallRatio, n),
         median(cpCpu, n), median(cwCpu, n), median(cpuRatio, n), peak / 1024
     }' "pairs-$name"
 done
+echo "dirty pages during a ${dirty_gib} GiB conversion: at most $(( (dirty_peak - dirty_before) / 1024 )) MiB above the $(( dirty_before / 1024 )) MiB before it"
