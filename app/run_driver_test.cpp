@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -164,6 +168,11 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
          {.writeFailsAt = 33 * MIB},
          "..\nFailed to write\n"},
         {"write fails in the header", 100, {.writeFailsAt = 10}, "Failed to write\n"},
+        // Its one dot is due only once the byte is written.
+        {"the write of a 1-byte capture fails",
+         1,
+         {.writeFailsAt = wav::WAVE_HEADER_SIZE},
+         "Failed to write\n"},
         {"no room for the output", 40 * MIB, {.reserveFails = true}, "Failed to write\n"},
         {"the close or rename fails", 100, {.commitFails = true}, "Failed to write\n"},
         {"the flush before the rename fails after two dots",
@@ -193,18 +202,28 @@ TEST(ConvertCapture, EachFailureIsReportedAndTheEarlierOutputStays) {
 }
 
 TEST(ConvertCapture, DotsShowAndWriteBackStartsAsTheCopyPassesEachStep) {
-    std::ostringstream console;
-    std::istringstream answers;
-    FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(40 * MIB)}}, {}, console);
-    EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), EXIT_ALL_CONVERTED);
-    ASSERT_EQ(console.str(), ECHO + announced(40 * MIB) + "..\n");
     const std::uint64_t header = wav::WAVE_HEADER_SIZE;
-    EXPECT_EQ(disk.writeBacks,
-              (std::vector<std::uint64_t>{header + DOT, header + 2 * DOT, header + 40 * MIB}));
-    for (const WriteSeen& write : disk.writes) {
-        std::uint64_t payloadOffset =
-            write.offset < wav::WAVE_HEADER_SIZE ? 0 : write.offset - wav::WAVE_HEADER_SIZE;
-        EXPECT_EQ(write.dots, payloadOffset / DOT) << "at payload offset " << payloadOffset;
+    struct Case {
+        std::uint64_t length;
+        std::string dots;
+        std::vector<std::uint64_t> writeBacks;  // the output's length at each request
+    } cases[] = {
+        {40 * MIB, "..", {header + DOT, header + 2 * DOT, header + 40 * MIB}},
+        // The final byte's dot, the second, shows only once that byte is written.
+        {DOT + 1, "..", {header + DOT, header + DOT + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::ostringstream console;
+        std::istringstream answers;
+        FakeDisk disk({{"schedule.txt", SCHEDULE}, {"cap-1.dat", pattern(c.length)}}, {}, console);
+        EXPECT_EQ(runConversion({"cap-1.dat"}, answers, console, disk), EXIT_ALL_CONVERTED);
+        ASSERT_EQ(console.str(), ECHO + announced(c.length) + c.dots + "\n");
+        EXPECT_EQ(disk.writeBacks, c.writeBacks);
+        for (const WriteSeen& write : disk.writes) {
+            std::uint64_t payloadOffset = write.offset < header ? 0 : write.offset - header;
+            EXPECT_EQ(write.dots, payloadOffset / DOT) << "at payload offset " << payloadOffset;
+        }
     }
 }
 
@@ -221,17 +240,18 @@ TEST(ConvertCapture, ACaptureThatGrowsCopiesOnlyItsAnnouncedLength) {
         testing_support::sameBytes(written.substr(wav::WAVE_HEADER_SIZE), capture.substr(0, 100)));
 }
 
-// Answers a prompt and, at that moment, appends to the capture: it grows while capwav waits.
-class GrowingAnswer final : public std::streambuf {
+// Answers a prompt and, at that moment, changes the capture: it grows or shrinks while capwav
+// waits.
+class ChangingAnswer final : public std::streambuf {
   public:
-    GrowingAnswer(std::filesystem::path capture, std::string answer)
-        : capture_(std::move(capture)), answer_(std::move(answer)) {}
+    ChangingAnswer(std::function<void()> change, std::string answer)
+        : change_(std::move(change)), answer_(std::move(answer)) {}
 
   protected:
     int_type underflow() override {
-        if (!grown_) {
-            grown_ = true;
-            std::ofstream(capture_, std::ios::binary | std::ios::app) << pattern(2 * MIB);
+        if (!changed_) {
+            changed_ = true;
+            change_();
             setg(answer_.data(), answer_.data(), answer_.data() + answer_.size());
             return traits_type::to_int_type(answer_[0]);
         }
@@ -239,10 +259,63 @@ class GrowingAnswer final : public std::streambuf {
     }
 
   private:
-    std::filesystem::path capture_;
+    std::function<void()> change_;
     std::string answer_;
-    bool grown_ = false;
+    bool changed_ = false;
 };
+
+// Whether someone else may change a capture that capwav holds open; where the platform lets
+// nobody, it cannot grow or shrink under capwav.
+bool changeableWhileOpen(const std::filesystem::path& capture) {
+    std::unique_ptr<platform::Source> held = platform::systemDisk().openInput(capture.string());
+    return held && static_cast<bool>(std::ofstream(capture, std::ios::binary | std::ios::app));
+}
+
+// The real disk, but every capture read through the buffer: the kernel copy never runs.
+class BufferedDisk final : public platform::Disk {
+  public:
+    std::unique_ptr<platform::Source> openInput(const std::string& path) override {
+        std::unique_ptr<platform::Source> real = platform::systemDisk().openInput(path);
+        return real ? std::make_unique<Buffered>(std::move(real)) : nullptr;
+    }
+    platform::Created createOutput(const std::string& path,
+                                   const platform::Source& source) override {
+        return platform::systemDisk().createOutput(path, source);
+    }
+
+  private:
+    class Buffered final : public platform::Source {
+      public:
+        explicit Buffered(std::unique_ptr<platform::Source> real) : real_(std::move(real)) {}
+        std::optional<std::uint64_t> length() const override { return real_->length(); }
+        platform::FileTimes times() const override { return real_->times(); }
+        std::optional<platform::FileId> id() const override { return real_->id(); }
+        std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+            return real_->read(buffer);
+        }
+        std::optional<std::size_t> readAt(std::uint64_t offset,
+                                          std::span<std::byte> buffer) override {
+            return real_->readAt(offset, buffer);
+        }
+
+      private:
+        std::unique_ptr<platform::Source> real_;
+    };
+};
+
+// The run in a thread of its own, bounded: a copy that loops ends the test binary with a message
+// instead of stalling the suite.
+int boundedRun(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+               platform::Disk& disk) {
+    std::future<int> status = std::async(std::launch::async, [&] {
+        return runConversion(arguments, in, out, disk);
+    });
+    if (status.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "the run did not end within 60 s\n");
+        std::_Exit(1);
+    }
+    return status.get();
+}
 
 TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength) {
     testing_support::ScratchDirectory scratch;
@@ -250,25 +323,54 @@ TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength)
     // Long enough to go through the kernel copy, not the one write of a short capture.
     const std::uint64_t length = 100 * 1024 + 3;
     std::ofstream(capture, std::ios::binary) << pattern(length);
-    // Where the platform lets nobody write to an open capture, it cannot grow under capwav.
-    std::unique_ptr<platform::Source> held = platform::systemDisk().openInput(capture.string());
-    ASSERT_TRUE(held);
-    bool appendable = static_cast<bool>(std::ofstream(capture, std::ios::binary | std::ios::app));
-    held.reset();
-    if (!appendable) {
+    if (!changeableWhileOpen(capture)) {
         GTEST_SKIP() << "an open capture cannot be written to here";
     }
     std::ofstream(scratch.path() / "schedule.txt") << "";
     testing_support::InDirectory inside(scratch.path());
-    GrowingAnswer answers(capture, "2 137.5\n");
+    ChangingAnswer answers(
+        [&] { std::ofstream(capture, std::ios::binary | std::ios::app) << pattern(2 * MIB); },
+        "2 137.5\n");
     std::istream in(&answers);
     std::ostringstream console;
-    runConversion({"grow.dat"}, in, console);
+    EXPECT_EQ(boundedRun({"grow.dat"}, in, console, platform::systemDisk()), EXIT_ALL_CONVERTED);
     EXPECT_EQ(console.str(),
               "\ngrow.dat\n" + std::to_string(length) +
                   " bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> grow.dat.wav\n\n");
     EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"),
               wav::WAVE_HEADER_SIZE + length);
+}
+
+TEST(ConvertCapture, ACaptureThatShrinksWhileCapwavWaitsIsAReadFailure) {
+    BufferedDisk buffered;
+    for (platform::Disk* disk : {&platform::systemDisk(), static_cast<platform::Disk*>(&buffered)}) {
+        SCOPED_TRACE(disk == &buffered ? "through the buffer" : "in the kernel where it can");
+        testing_support::ScratchDirectory scratch;
+        std::filesystem::path capture = scratch.path() / "shrink.dat";
+        const std::uint64_t length = 100 * 1024 + 3;
+        std::ofstream(capture, std::ios::binary) << pattern(length);
+        std::ofstream(scratch.path() / "next.dat", std::ios::binary) << pattern(100 * 1024);
+        if (!changeableWhileOpen(capture)) {
+            GTEST_SKIP() << "an open capture cannot be changed here";
+        }
+        std::ofstream(scratch.path() / "schedule.txt") << "";
+        testing_support::InDirectory inside(scratch.path());
+        ChangingAnswer answers([&] { std::filesystem::resize_file(capture, 10 * 1024); },
+                               "2 137.5 2 137.5\n");
+        std::istream in(&answers);
+        std::ostringstream console;
+        EXPECT_EQ(boundedRun({"shrink.dat", "next.dat"}, in, console, *disk),
+                  EXIT_SOME_NOT_CONVERTED);
+        EXPECT_EQ(console.str(),
+                  "\nshrink.dat\n" + std::to_string(length) +
+                      " bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> "
+                      "shrink.dat.wav\nFailed to read\n"
+                      "next.dat\n102400 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 "
+                      "Msps) -> next.dat.wav\n\n");
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / "shrink.dat.wav"));
+        EXPECT_EQ(std::filesystem::file_size(scratch.path() / "next.dat.wav"),
+                  wav::WAVE_HEADER_SIZE + 100 * 1024);
+    }
 }
 
 }  // namespace

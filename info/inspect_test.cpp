@@ -51,8 +51,20 @@ TEST(DescribeWave, NamesEachProblem) {
          "  auxi: XML text of 400 bytes; no times or frequency read from it\n", false},
         {"a second frequency", [](wav::WaveReport& r) { r.auxi->secondFrequency = 145'800'000; },
          "  second frequency: 145800000 Hz (145.8 MHz)\n", false},
-        {"an impossible start", [](wav::WaveReport& r) { r.auxi->times->start.wMonth = 13; },
+        {"month 13", [](wav::WaveReport& r) { r.auxi->times->start.wMonth = 13; },
          "  start: not a valid time\n", false},
+        {"hour 24", [](wav::WaveReport& r) { r.auxi->times->start.wHour = 24; },
+         "  start: not a valid time\n", false},
+        {"minute 60", [](wav::WaveReport& r) { r.auxi->times->stop.wMinute = 60; },
+         "  stop: not a valid time\n", false},
+        {"millisecond 1000", [](wav::WaveReport& r) { r.auxi->times->stop.wMilliseconds = 1000; },
+         "  stop: not a valid time\n", false},
+        {"an empty data chunk",
+         [](wav::WaveReport& r) {
+             r.data->declared = 0;
+             r.data->present = 0;
+         },
+         "  data: 0 bytes at offset 218, complete\n", false},
         {"no data", [](wav::WaveReport& r) { r.data.reset(); }, "  data: none\n", true},
         {"not WAVE", [](wav::WaveReport& r) { r.problem = wav::ReadProblem::notWave; },
          "  not a RIFF/RF64 WAVE file\n", true},
@@ -69,6 +81,36 @@ TEST(DescribeWave, NamesEachProblem) {
     }
 }
 
+TEST(DescribeWave, ARateOfZeroGivesNoDuration) {
+    wav::WaveReport report = capwavReport();
+    report.format->sampleRate = 0;
+    Description description = describeWave(report);
+    EXPECT_EQ(description.text.find("duration"), std::string::npos) << description.text;
+    EXPECT_NE(description.text.find("  data: 16384000 bytes at offset 218, complete\n"),
+              std::string::npos)
+        << description.text;
+}
+
+TEST(Sigmf, RefusesWhatCi16LeDoesNotDescribe) {
+    struct Case {
+        const char* what;
+        void (*change)(wav::FormatChunk&);
+    } cases[] = {
+        {"one channel", [](wav::FormatChunk& f) { f.channels = 1; }},
+        {"8 bits", [](wav::FormatChunk& f) { f.bitsPerSample = 8; }},
+        {"32 bits", [](wav::FormatChunk& f) { f.bitsPerSample = 32; }},
+        {"float", [](wav::FormatChunk& f) { f.formatTag = 3; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wav::WaveReport report = capwavReport();
+        c.change(*report.format);
+        SigmfMeta sigmf = sigmfFor(report, "x.wav");
+        EXPECT_FALSE(sigmf.meta);
+        EXPECT_EQ(sigmf.reason, "only 16-bit 2-channel PCM (ci16_le) is described");
+    }
+}
+
 TEST(Sigmf, DescribesTheRecordingInPlace) {
     SigmfMeta sigmf = sigmfFor(capwavReport(), "pass-a-0830.dat.wav");
     ASSERT_TRUE(sigmf.meta);
@@ -80,9 +122,6 @@ TEST(Sigmf, DescribesTheRecordingInPlace) {
               R"("core:frequency":137500000,"core:datetime":"2026-12-22T08:30:00.000Z"}],)"
               R"("annotations":[]})");
 
-    wav::WaveReport floats = capwavReport();
-    floats.format->formatTag = 3;
-    EXPECT_FALSE(sigmfFor(floats, "x.wav").meta);
     wav::WaveReport noTimes = capwavReport();
     noTimes.auxi.reset();
     ASSERT_TRUE(sigmfFor(noTimes, "x.wav").meta);

@@ -152,6 +152,10 @@ TEST(DecodeScheduleText, ByteOrderMarksAndCodePages) {
         {"UTF-16 BE", "\xFE\xFF" "\0" "1\0 \xD8\x3D\xDE\x00"s, nullptr, "1 \xF0\x9F\x98\x80"},
         {"UTF-16 with an odd byte at the end", "\xFF\xFE" "a\0b"s, nullptr, "a\xEF\xBF\xBD"},
         {"UTF-16 with a lone surrogate", "\xFF\xFE" "\x00\xD8" "a\0"s, nullptr, "\xEF\xBF\xBD" "a"},
+        {"UTF-16 with a lone low surrogate", "\xFF\xFE" "\x00\xDC" "a\0"s, nullptr,
+         "\xEF\xBF\xBD" "a"},
+        // A surrogate encoded in UTF-8 is not UTF-8: the line is the code page's.
+        {"UTF-8 bytes of a surrogate", "1 2 \xED\xA0\x80\n", latin1, "1 2 \xC3\xAD\xC2\xA0\xC2\x80\n"},
         {"a line in the ANSI code page, the others UTF-8", "1 2 Z\xFCrich\n1 2 \xC3\xA9\n", latin1,
          "1 2 Z\xC3\xBCrich\n1 2 \xC3\xA9\n"},
         {"no code page: the bytes stay", "1 2 Z\xFCrich\n", nullptr, "1 2 Z\xFCrich\n"},

@@ -170,6 +170,13 @@ const DialogueCase DIALOGUE_CASES[] = {
      .waves = {{"a.dat.wav", "a.dat", 2'000'000, 137'500'000, 0ms},
                {"c.dat.wav", "c.dat", 1'000'000, 3'000'000, 0ms}},
      .exitStatus = 2},
+    {.what = "the settings line shows the figures as asked, the header their whole hertz",
+     .schedule = "1 0.0012345 tiny 0.0000123\n",
+     .captures = {{"tiny-1.dat", bytes(8)}},
+     .arguments = {"tiny-1.dat"},
+     .output = "tiny: 0.0012345 MHz @ 1.23e-05 Msps\n\n"
+               "tiny-1.dat\n8 bytes (0.0012345 MHz @ 1.23e-05 Msps) -> tiny-1.dat.wav\n\n",
+     .waves = {{"tiny-1.dat.wav", "tiny-1.dat", 12, 1234, 166ms}}},
     {.what = "settings beyond the header's fields are refused",
      .schedule = "1 -137.5 neg 2\n1 137.5 fast 1073.741824\n1 5000 high 2\n",
      .captures = {{"neg-1.dat", bytes(4)}, {"fast-1.dat", bytes(4)}, {"high-1.dat", bytes(4)}},

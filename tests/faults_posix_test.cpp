@@ -17,6 +17,8 @@ using testing_support::Scratch;
 
 const std::string CAPTURE = testing_support::capturePattern(4 * 1024 * 1024 + 5);
 const std::string SMALL = testing_support::capturePattern(40, 2);
+// Long enough for the kernel copy, short enough for the file size limits below.
+const std::string LONGER = testing_support::capturePattern(100 * 1024, 3);
 
 // A schedule, one large capture "cap-1.dat" and one small "next-1.dat" to show the run goes on.
 void prepare(const Scratch& scratch) {
@@ -29,16 +31,15 @@ std::string line2(const std::string& name, std::size_t length, const char* setti
     return name + "\n" + std::to_string(length) + " bytes (" + settings + ") -> " + name + ".wav\n";
 }
 
-const std::string NEXT_CONVERTED = line2("next-1.dat", 40, "145.8 MHz @ 2 Msps") + "\n";
-
-void expectInputsUnchanged(const Scratch& scratch) {
+void expectInputsUnchanged(const Scratch& scratch, const std::string& next) {
     EXPECT_EQ(scratch.read("cap-1.dat"), CAPTURE);
-    EXPECT_EQ(scratch.read("next-1.dat"), SMALL);
+    EXPECT_EQ(scratch.read("next-1.dat"), next);
 }
 
-void expectNextConverted(const Scratch& scratch) {
+void expectNextConverted(const Scratch& scratch, const std::string& next) {
     std::string written = scratch.read("next-1.dat.wav");
-    EXPECT_EQ(written, testing_support::expectedWave(written, SMALL, 2'000'000, 145'800'000));
+    EXPECT_TRUE(testing_support::sameBytes(
+        written, testing_support::expectedWave(written, next, 2'000'000, 145'800'000)));
 }
 
 const std::string EARLIER = testing_support::capturePattern(300, 7);
@@ -59,6 +60,7 @@ struct FaultCase {
     void (*left)(const Scratch& scratch);  // what must be left of it
     bool nextFits = true;
     int exitStatus = 2;  // the capture that met the fault was not converted
+    const std::string* next = &SMALL;  // the capture converted after it
 };
 
 void nothing(const Scratch&) {}
@@ -115,6 +117,23 @@ const FaultCase FAULT_CASES[] = {
     {"a capture yielding fewer bytes than its length", nothing, "/sys/kernel/uevent_seqnum", std::nullopt,
      "/sys/kernel/uevent_seqnum\n4096 bytes (137.5 MHz @ 2 Msps) -> uevent_seqnum.wav\nFailed to read\n",
      [](const Scratch& s) { EXPECT_FALSE(s.exists("uevent_seqnum.wav")); }},
+    // A failed kernel copy leaves bytes in its pipe; the next capture must not receive them.
+    {"a full disk in the kernel copy, then a capture the kernel copies", nothing, "cap-1.dat",
+     1024 * 1024 + 3, capLine("Failed to write"),
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("cap-1.dat.wav")); }, true, 2, &LONGER},
+    // The room is asked for first: no dot shows before the failure.
+    {"a file size limit below a long capture fails before the copy",
+     [](const Scratch& s) {
+         s.write("cap-2.dat", "");
+         fs::resize_file(s.path("cap-2.dat"), 40 * 1024 * 1024);
+     },
+     "cap-2.dat", 20 * 1024 * 1024,
+     line2("cap-2.dat", 40 * 1024 * 1024, "137.5 MHz @ 2 Msps") + "Failed to write\n",
+     [](const Scratch& s) { EXPECT_FALSE(s.exists("cap-2.dat.wav")); }},
+    {"a FIFO without a reader as the output",
+     [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.path("cap-1.dat.wav").c_str(), 0644), 0); },
+     "cap-1.dat", std::nullopt, capLine("Failed to create"),
+     [](const Scratch& s) { EXPECT_TRUE(fs::is_fifo(s.path("cap-1.dat.wav"))); }},
     {"a directory as the capture", [](const Scratch& s) { fs::create_directory(s.path("dir-1.dat")); },
      "dir-1.dat", std::nullopt, "dir-1.dat\nFailed to open\n", nothing},
     // The FIFO has no writer: opening it for reading must neither block nor succeed.
@@ -137,20 +156,20 @@ TEST_P(Fault, IsReportedAndLosesNothing) {
     }
     Scratch scratch;
     prepare(scratch);
+    scratch.write("next-1.dat", *c.next);
     // The schedule names every capture of the table.
     scratch.write("schedule.txt", "1 137.5 cap 2\n1 145.8 next 2\n1 137.5 uevent_seqnum 2\n");
     c.setup(scratch);
     RunResult result = scratch.run({c.argument, "next-1.dat"}, "", c.fileSizeLimit);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     const std::string echo = "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\nuevent_seqnum: 137.5 MHz @ 2 Msps\n\n";
-    const std::string next = c.nextFits ? NEXT_CONVERTED
-                                        : line2("next-1.dat", SMALL.size(), "145.8 MHz @ 2 Msps") + "Failed to write\n";
-    EXPECT_EQ(result.output, echo + c.output + next);
+    const std::string nextLine = line2("next-1.dat", c.next->size(), "145.8 MHz @ 2 Msps");
+    EXPECT_EQ(result.output, echo + c.output + nextLine + (c.nextFits ? "\n" : "Failed to write\n"));
     c.left(scratch);
-    expectInputsUnchanged(scratch);
+    expectInputsUnchanged(scratch, *c.next);
     expectNoHiddenFiles(scratch);
     if (c.nextFits) {
-        expectNextConverted(scratch);
+        expectNextConverted(scratch, *c.next);
     } else {
         EXPECT_FALSE(scratch.exists("next-1.dat.wav"));
     }
@@ -186,7 +205,7 @@ TEST(Faults, SchedulesThatCannotBeRead) {
         EXPECT_EQ(result.output, c.output);
         EXPECT_FALSE(scratch.exists("cap-1.dat.wav"));
         EXPECT_FALSE(scratch.exists("next-1.dat.wav"));
-        expectInputsUnchanged(scratch);
+        expectInputsUnchanged(scratch, SMALL);
     }
 }
 

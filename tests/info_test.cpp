@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file.h"
 #include "tests/scratch.h"
 #include "wav/wave_output.h"
 
@@ -73,6 +74,10 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
                           "missing.wav\n  cannot be read\n"));
     EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0)
         << "a complete file alone is no problem";
+    RunResult pair = scratch.runInfo({"truncated.wav", "pass-a-0830.dat.wav"});
+    EXPECT_EQ(pair.exitStatus, 1) << "one truncated file among complete ones";
+    EXPECT_EQ(pair.output, consoleText(block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                                       block("pass-a-0830.dat.wav", "complete")));
 }
 
 TEST(Info, AnswersAtOnceForASparseRf64FileOfFiveGibibytes) {
@@ -120,6 +125,33 @@ TEST(Info, WritesSigmfBesideTheFile) {
     EXPECT_EQ(meta["captures"][0]["core:header_bytes"], 218);
     EXPECT_EQ(meta["captures"][0]["core:frequency"], 137'500'000);
     EXPECT_EQ(meta["captures"][0]["core:datetime"], iso(times.start));
+}
+
+TEST(Info, SigmfNamesTheDatasetByItsBareNameAndRefusesOtherFormats) {
+    Scratch scratch;
+    convert(scratch, 4096);
+    std::string wave = scratch.read("pass-a-0830.dat.wav");
+    fs::create_directories(scratch.path("a/b"));
+    scratch.write("a/b/x.wav", wave);
+    std::string mono = wave;
+    mono[22] = 1;  // nChannels
+    scratch.write("mono.wav", mono);
+    std::string separator(1, platform::directorySeparators().front());
+    std::string nested = "a" + separator + "b" + separator + "x.wav";
+
+    RunResult result = scratch.runInfo({"--sigmf", nested, "mono.wav"});
+    EXPECT_EQ(result.exitStatus, 1) << "a file SigMF cannot describe is a problem";
+    EXPECT_NE(result.output.find(consoleText("  sigmf: " + nested.substr(0, nested.size() - 4) +
+                                             ".sigmf-meta\n")),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(consoleText(
+                  "  sigmf: not written, only 16-bit 2-channel PCM (ci16_le) is described\n")),
+              std::string::npos)
+        << result.output;
+    nlohmann::json meta = nlohmann::json::parse(scratch.read("a/b/x.sigmf-meta"));
+    EXPECT_EQ(meta["global"]["core:dataset"], "x.wav");
+    EXPECT_FALSE(scratch.exists("mono.sigmf-meta"));
 }
 
 TEST(Info, AWrongCommandLineShowsHowToUseIt) {

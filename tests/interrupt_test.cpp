@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <future>
+#include <tuple>
 
 #include "platform/file.h"
 #include "tests/scratch.h"
@@ -48,6 +49,7 @@ const StopCase STOP_CASES[] = {
     {"kill", Stop::kill, false, false},
     {"kill over an earlier output", Stop::kill, true, false},
     {"Ctrl-C with a hidden temporary name", Stop::interrupt, true, true},
+    {"hang-up with a hidden temporary name", Stop::hangUp, false, true},
     {"terminate with a hidden temporary name", Stop::terminate, false, true},
     {"standard output closed with a hidden temporary name", Stop::closeOutput, false, true},
     {"kill with a hidden temporary name", Stop::kill, true, true, true},
@@ -119,8 +121,16 @@ TEST(Racing, TwoRunsOnOneOutputNameLeaveOneCompleteConversion) {
         scratch.write("b/x-1.dat", second);
         auto one = scratch.start({"a" + separator + "x-1.dat"}, scratch.options());
         auto other = scratch.start({"b" + separator + "x-1.dat"}, scratch.options());
-        EXPECT_EQ(one->finish().exitStatus, 0);
-        EXPECT_EQ(other->finish().exitStatus, 0);
+        // Each run saw its own conversion through, whichever was placed last.
+        for (auto [run, capture, name] : {std::tuple{one.get(), &first, "a"}, {other.get(), &second, "b"}}) {
+            testing_support::RunResult result = run->finish();
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.output,
+                      testing_support::consoleText(
+                          "x: 137.5 MHz @ 2 Msps\n\n" + std::string(name) + separator + "x-1.dat\n" +
+                          std::to_string(capture->size()) +
+                          " bytes (137.5 MHz @ 2 Msps) -> x-1.dat.wav\n.\n"));
+        }
         std::string written = scratch.read("x-1.dat.wav");
         std::string payload = written.substr(std::min<std::size_t>(written.size(), 218));
         bool isFirst = payload.size() == first.size();

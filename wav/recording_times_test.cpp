@@ -43,6 +43,9 @@ TEST(RecordingTimes, CalendarFieldsIncludeTheDayOfWeek) {
     EXPECT_EQ(toSystemTime(at(1970y / 1 / 1, 0h, 0min, 0s, 0ms)), (SystemTime{1970, 1, 4, 1, 0, 0, 0, 0}));
     EXPECT_EQ(toSystemTime(at(2026y / 12 / 22, 10h, 43min, 54s, 999ms)),
               (SystemTime{2026, 12, 2, 22, 10, 43, 54, 999}));
+    // Sunday is day 0, Saturday day 6.
+    EXPECT_EQ(toSystemTime(at(2026y / 12 / 20, 0h, 0min, 0s, 0ms)), (SystemTime{2026, 12, 0, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(toSystemTime(at(2026y / 12 / 26, 0h, 0min, 0s, 0ms)), (SystemTime{2026, 12, 6, 26, 0, 0, 0, 0}));
     // Before 1970 the millisecond still counts forward within its second.
     EXPECT_EQ(toSystemTime(Milliseconds{-1ms}), (SystemTime{1969, 12, 3, 31, 23, 59, 59, 999}));
 }

@@ -174,6 +174,22 @@ TEST(ReadWave, OtherRecordersLayouts) {
                     text("<?xml version=\"1.0\"?><SDR><Frequency>7100000</Frequency></SDR>"))
              .bytes(),
          12 + 24 + 8, true, std::nullopt},
+        {"an XML auxi behind a UTF-8 byte order mark",
+         Builder()
+             .chunk("fmt ", format16(250'000))
+             .chunk("auxi", text("\xEF\xBB\xBF<?xml version=\"1.0\"?><SDR></SDR>"))
+             .chunk("data", std::vector<std::uint8_t>(8))
+             .bytes(),
+         12 + 24 + 8 + 36 + 8, true, std::nullopt},
+        {"an empty data chunk ends the file",
+         Builder()
+             .chunk("fmt ", format16(250'000))
+             .chunk("auxi", binaryAuxi(100, 100))
+             .chunk("data", {})
+             .bytes(),
+         12 + 24 + 172 + 8, false, 100},
+        {"capwav's own output of an odd-length capture has no pad byte",
+         capwavFile(16385, 16385), WAVE_HEADER_SIZE, false, 137'500'000},
         {"an extensible fmt of 40 bytes",
          Builder()
              .chunk("fmt ", extensibleFormat())
