@@ -33,10 +33,10 @@ class Sink {
     // once; false when the room is not there.
     virtual bool reserve(std::uint64_t size) = 0;
     virtual bool write(std::span<const std::byte> bytes) = 0;
-    // Starts putting on the disk what has been written so far, and waits for what the call before
-    // started; a long copy calls it after each step, so that commit() has little left to flush
-    // and the system's cache never holds more than two steps of this output unwritten. A failure
-    // here shows again in commit().
+    // Starts putting on the disk what has been written since the last call, and waits for the
+    // oldest of the steps still on their way once there are a few; a long copy calls it after each
+    // step, so that commit() has little left to flush and the system's cache never holds more
+    // than a few steps of this output unwritten. A failure here shows again in commit().
     virtual void startWriteBack() {}
     // Flushes the data, puts the file under its name and flushes the name: which file it now is,
     // or nothing when the flush, close or renaming failed and nothing was placed.

@@ -183,17 +183,23 @@ class PosixSink final : public Sink {
 #ifdef __linux__
         // The position covers bytes the kernel copy wrote past write() too.
         off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        if (placement_ == Placement::asItStands || end <= startedTo_) {
+        off_t started = inFlight_ == 0 ? waitedTo_ : stepEnds_[(first_ + inFlight_ - 1) % IN_FLIGHT];
+        if (placement_ == Placement::asItStands || end <= started) {
             return;
         }
-        ::sync_file_range(fd_, startedTo_, end - startedTo_, SYNC_FILE_RANGE_WRITE);
-        if (waitedTo_ < startedTo_) {
-            ::sync_file_range(fd_, waitedTo_, startedTo_ - waitedTo_,
+        ::sync_file_range(fd_, started, end - started, SYNC_FILE_RANGE_WRITE);
+        if (inFlight_ == IN_FLIGHT) {
+            // The oldest step must be on its way to the disk before another may start.
+            off_t oldest = stepEnds_[first_];
+            ::sync_file_range(fd_, waitedTo_, oldest - waitedTo_,
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                   SYNC_FILE_RANGE_WAIT_AFTER);
+            waitedTo_ = oldest;
+            first_ = (first_ + 1) % IN_FLIGHT;
+            --inFlight_;
         }
-        waitedTo_ = startedTo_;
-        startedTo_ = end;
+        stepEnds_[(first_ + inFlight_) % IN_FLIGHT] = end;
+        ++inFlight_;
 #endif
     }
 
@@ -292,8 +298,13 @@ class PosixSink final : public Sink {
     std::string target_;     // the name the output goes under
     std::string temporary_;  // the hidden name, for Placement::hidden
     bool replacing_;         // whether a file of that name existed when the output was made
-    off_t waitedTo_ = 0;     // the write-back asked for and waited for up to here
-    off_t startedTo_ = 0;    // and asked for, not yet waited for, up to here
+    // Write-back: waited for up to waitedTo_; started, not yet waited for, up to each of the
+    // inFlight_ step ends from stepEnds_[first_] on.
+    static constexpr std::size_t IN_FLIGHT = 4;
+    off_t waitedTo_ = 0;
+    off_t stepEnds_[IN_FLIGHT] = {};
+    std::size_t first_ = 0;
+    std::size_t inFlight_ = 0;
 };
 
 std::optional<std::string> resolvedLink(const std::string& path) {
