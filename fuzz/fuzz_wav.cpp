@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "info/inspect.h"
+#include "info/describe.h"
+#include "info/sigmf.h"
 #include "wav/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

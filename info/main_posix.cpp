@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "info/inspect.h"
+#include "info/run_info.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {

@@ -154,13 +154,52 @@ TEST(Info, SigmfNamesTheDatasetByItsBareNameAndRefusesOtherFormats) {
     EXPECT_FALSE(scratch.exists("mono.sigmf-meta"));
 }
 
+TEST(Info, WaterfallAndSigmfTogetherForCompleteTruncatedAndOtherFiles) {
+    Scratch scratch;
+    convert(scratch, 64 * 1024);
+    std::string wave = scratch.read("pass-a-0830.dat.wav");
+    scratch.write("truncated.wav", wave.substr(0, 218 + 20000));
+    std::string mono = wave;
+    mono[22] = 1;  // nChannels
+    scratch.write("mono.wav", mono);
+
+    RunResult result =
+        scratch.runInfo({"--waterfall", "--sigmf", "pass-a-0830.dat.wav", "truncated.wav", "mono.wav"});
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const char* line :
+         {"  sigmf: pass-a-0830.dat.sigmf-meta\n  waterfall: pass-a-0830.dat.png\n",
+          "  waterfall: truncated.png, drawn from the 20000 bytes present\n",
+          "  waterfall: not drawn, only 16-bit 2-channel PCM is drawn\n"}) {
+        EXPECT_NE(result.output.find(consoleText(line)), std::string::npos) << line << result.output;
+    }
+    for (const char* picture : {"pass-a-0830.dat.png", "truncated.png"}) {
+        EXPECT_EQ(scratch.read(picture).substr(0, 8), "\x89PNG\r\n\x1A\n") << picture;
+    }
+    EXPECT_FALSE(scratch.exists("mono.png"));
+    EXPECT_EQ(scratch.runInfo({"--waterfall", "pass-a-0830.dat.wav"}).exitStatus, 0)
+        << "drawing a complete file is no problem";
+}
+
+TEST(Info, HelpAndVersionGoToStandardOutput) {
+    Scratch scratch;
+    RunResult help = scratch.runInfo({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] FILE..."))
+        << help.output;
+    EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
+    RunResult version = scratch.runInfo({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output, consoleText("capwav-info " CAPWAV_VERSION "\n"));
+}
+
 TEST(Info, AWrongCommandLineShowsHowToUseIt) {
     Scratch scratch;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] FILE..."), std::string::npos)
+        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] [--waterfall] FILE..."),
+                  std::string::npos)
             << result.output;
     }
 }

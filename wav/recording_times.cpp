@@ -25,6 +25,17 @@ SplitDuration splitDuration(double durationSeconds) {
 
 }  // namespace
 
+std::optional<Milliseconds> fromSystemTime(const SystemTime& time) {
+    using namespace std::chrono;
+    year_month_day date{year{time.wYear}, month{time.wMonth}, day{time.wDay}};
+    if (!date.ok() || time.wHour > 23 || time.wMinute > 59 || time.wSecond > 59 ||
+        time.wMilliseconds > 999) {
+        return std::nullopt;
+    }
+    return Milliseconds{sys_days{date}} + hours{time.wHour} + minutes{time.wMinute} +
+           seconds{time.wSecond} + milliseconds{time.wMilliseconds};
+}
+
 SystemTime toSystemTime(Milliseconds instant) {
     using namespace std::chrono;
     sys_days day = floor<days>(instant);

@@ -30,6 +30,10 @@ struct RecordingTimes {
 
 SystemTime toSystemTime(Milliseconds instant);
 
+// The instant the fields name, or nothing when they are not a valid time (month 13, hour 24,
+// millisecond 1000...). The day of the week is not checked: recorders get it wrong.
+std::optional<Milliseconds> fromSystemTime(const SystemTime& time);
+
 // dataLength / (4 * sampleRateInt) seconds: the number of 4-byte frames over the rate.
 double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRateInt);
 

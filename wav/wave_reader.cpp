@@ -91,6 +91,11 @@ AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size) {
 
 }  // namespace
 
+bool isComplexInt16(const FormatChunk& format) {
+    return format.formatTag == 1 && format.channels == 2 && format.bitsPerSample == 16 &&
+           format.blockAlign == 4;
+}
+
 WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
     WaveReport report;
     if (fileSize < 12) {

@@ -58,6 +58,9 @@ struct WaveReport {
     std::optional<DataChunk> data;
 };
 
+// Whether the data is what capwav writes: 16-bit integer I/Q pairs, two channels of PCM.
+bool isComplexInt16(const FormatChunk& format);
+
 // Walks the chunks of a file of `fileSize` bytes: in any order after "WAVE", unknown ones
 // skipped, odd sizes padded, sizes of RF64 taken from "ds64".
 WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize);

@@ -1,0 +1,137 @@
+#include "info/describe.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+
+#include "schedule/number.h"
+
+namespace info {
+namespace {
+
+constexpr std::uint16_t PCM = 1;
+constexpr std::uint16_t IEEE_FLOAT = 3;
+
+std::string formatName(std::uint16_t tag) {
+    switch (tag) {
+        case PCM:
+            return "PCM";
+        case IEEE_FLOAT:
+            return "IEEE float";
+        default:
+            return "format tag " + std::to_string(tag);
+    }
+}
+
+std::string hertz(std::uint32_t hz) {
+    return std::to_string(hz) + " Hz (" + schedule::formatGeneral(hz / 1e6) + " MHz)";
+}
+
+bool isZero(const wav::SystemTime& time) {
+    return time == wav::SystemTime{};
+}
+
+std::string timeLine(const char* name, const wav::SystemTime& time) {
+    if (isZero(time)) {
+        return std::string(name) + ": not recorded\n";
+    }
+    std::optional<std::string> iso = isoTime(time);
+    return std::string(name) + ": " + (iso ? *iso : "not a valid time") + "\n";
+}
+
+// Whole seconds and milliseconds of `frames` at `rate`, truncated as capwav records stop times.
+std::string seconds(std::uint64_t frames, std::uint32_t rate) {
+    std::uint64_t whole = frames / rate;
+    std::uint64_t milliseconds = frames % rate * 1000 / rate;
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%03u", static_cast<unsigned>(milliseconds));
+    return std::to_string(whole) + fraction + " s";
+}
+
+std::string formatLine(const wav::FormatChunk& format) {
+    return "format: " + formatName(format.formatTag) + (format.extensible ? " (extensible)" : "") +
+           ", " + std::to_string(format.channels) + " channels, " +
+           std::to_string(format.bitsPerSample) + " bits, " + std::to_string(format.sampleRate) +
+           " Hz\n";
+}
+
+void describeAuxi(const std::optional<wav::AuxiChunk>& auxi, Description& out) {
+    if (!auxi) {
+        out.text += "  auxi: none, so no centre frequency or times\n";
+        out.problem = true;
+    } else if (auxi->isXml) {
+        out.text += "  auxi: XML text of " + std::to_string(auxi->size) +
+                    " bytes; no times or frequency read from it\n";
+    } else if (!auxi->times) {
+        out.text +=
+            "  auxi: " + std::to_string(auxi->size) + " bytes, too short for times and frequency\n";
+        out.problem = true;
+    } else {
+        out.text += "  centre frequency: " + hertz(*auxi->frequency) + "\n";
+        if (auxi->secondFrequency && *auxi->secondFrequency != *auxi->frequency) {
+            out.text += "  second frequency: " + hertz(*auxi->secondFrequency) + "\n";
+        }
+        out.text += "  " + timeLine("start", auxi->times->start);
+        out.text += "  " + timeLine("stop", auxi->times->stop);
+    }
+}
+
+void describeData(const wav::WaveReport& report, Description& out) {
+    if (!report.data) {
+        out.text += "  data: none\n";
+        out.problem = true;
+        return;
+    }
+    const wav::DataChunk& data = *report.data;
+    if (report.format && report.format->blockAlign > 0 && report.format->sampleRate > 0) {
+        std::uint64_t frames = data.declared / report.format->blockAlign;
+        out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " +
+                    std::to_string(frames) + " frames\n";
+    }
+    out.text += "  data: " + std::to_string(data.declared) + " bytes at offset " +
+                std::to_string(data.offset) + ", ";
+    if (data.present < data.declared) {
+        out.text += "truncated, " + std::to_string(data.present) + " of " +
+                    std::to_string(data.declared) + " bytes present\n";
+        out.problem = true;
+    } else {
+        out.text += "complete\n";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> isoTime(const wav::SystemTime& time) {
+    if (!wav::fromSystemTime(time)) {
+        return std::nullopt;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{time.wYear},
+                  unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour},
+                  unsigned{time.wMinute}, unsigned{time.wSecond}, unsigned{time.wMilliseconds});
+    return text;
+}
+
+Description describeWave(const wav::WaveReport& report) {
+    Description out;
+    if (report.problem == wav::ReadProblem::cannotRead) {
+        return {"  cannot be read\n", true};
+    }
+    if (report.problem == wav::ReadProblem::notWave) {
+        return {"  not a RIFF/RF64 WAVE file\n", true};
+    }
+    out.text += report.container == wav::Container::rf64 ? "  container: RF64/WAVE\n"
+                                                         : "  container: RIFF/WAVE\n";
+    if (report.format) {
+        out.text += "  " + formatLine(*report.format);
+    } else {
+        out.text += "  format: none\n";
+        out.problem = true;
+    }
+    describeAuxi(report.auxi, out);
+    describeData(report, out);
+    return out;
+}
+
+}  // namespace info

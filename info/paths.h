@@ -1,0 +1,14 @@
+// The names of the files capwav-info writes beside a WAV file.
+#pragma once
+
+#include <string>
+
+namespace info {
+
+// The part of a path after its last directory separator (the platform's own).
+std::string fileNameOf(const std::string& path);
+
+// A file beside a WAV file: its path without ".wav" (in any case), then `ending`.
+std::string besidePath(const std::string& wavePath, const std::string& ending);
+
+}  // namespace info

@@ -1,0 +1,107 @@
+#include "info/run_info.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "info/describe.h"
+#include "info/sigmf.h"
+#include "info/waterfall.h"
+#include "wav/wave_reader.h"
+
+#ifndef CAPWAV_VERSION
+#error "CAPWAV_VERSION is the project's version, from CMakeLists.txt"
+#endif
+
+namespace info {
+namespace {
+
+constexpr std::string_view USAGE = "Usage: capwav-info [--sigmf] [--waterfall] FILE...";
+constexpr std::string_view HELP =
+    "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
+    "duration, and whether its data is all there.\n"
+    "  --sigmf      also write NAME.sigmf-meta beside each file, for SigMF tools\n"
+    "  --waterfall  also draw NAME.png beside each file: its spectrum over time\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n"
+    "Exit status: 0 when every file is complete and got what was asked, 1 when any has a\n"
+    "problem, 2 for a wrong command line.";
+
+struct Options {
+    bool sigmf = false;
+    bool waterfall = false;
+    std::vector<std::string> files;
+};
+
+wav::WaveReport inspect(platform::Source& source) {
+    std::optional<std::uint64_t> size = source.length();
+    if (!size) {
+        wav::WaveReport unreadable;
+        unreadable.problem = wav::ReadProblem::cannotRead;
+        return unreadable;
+    }
+    return wav::readWave([&](std::uint64_t offset,
+                             std::span<std::byte> buffer) { return source.readAt(offset, buffer); },
+                         *size);
+}
+
+// The block of one file, with what the options ask for; whether it has a problem.
+bool reportOn(const std::string& path, const Options& options, std::ostream& out,
+              platform::Disk& disk) {
+    out << path << "\n";
+    std::unique_ptr<platform::Source> source = disk.openInput(path);
+    if (!source) {
+        out << "  cannot be read" << std::endl;
+        return true;
+    }
+    wav::WaveReport report = inspect(*source);
+    Description description = describeWave(report);
+    out << description.text;
+    if (report.problem == wav::ReadProblem::none) {
+        if (options.sigmf) {
+            out << writeSigmf(path, report, *source, disk, description.problem);
+        }
+        if (options.waterfall) {
+            out << writeWaterfall(path, report, *source, disk, description.problem);
+        }
+    }
+    out << std::flush;
+    return description.problem;
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platform::Disk& disk) {
+    Options options;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            options.files.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--sigmf") {
+            options.sigmf = true;
+        } else if (argument == "--waterfall") {
+            options.waterfall = true;
+        } else if (argument == "--help") {
+            out << USAGE << "\n" << HELP << std::endl;
+            return 0;
+        } else if (argument == "--version") {
+            out << "capwav-info " << CAPWAV_VERSION << std::endl;
+            return 0;
+        } else {
+            out << "Unknown option " << argument << "\n" << USAGE << std::endl;
+            return 2;
+        }
+    }
+    if (options.files.empty()) {
+        out << USAGE << std::endl;
+        return 2;
+    }
+    bool anyProblem = false;
+    for (const std::string& path : options.files) {
+        anyProblem = reportOn(path, options, out, disk) || anyProblem;
+    }
+    return anyProblem ? 1 : 0;
+}
+
+}  // namespace info

@@ -1,0 +1,30 @@
+// SigMF metadata beside an I/Q WAV file, so that SigMF tools read the recording where it lies.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/file.h"
+#include "wav/wave_reader.h"
+
+namespace info {
+
+// The metadata file beside a WAV file: its name without ".wav", then ".sigmf-meta".
+std::string sigmfPathFor(const std::string& wavePath);
+
+// SigMF 1.2.0 metadata for the recording as a non-conforming dataset, or the reason there is
+// none (a format that SigMF's ci16_le does not describe, no data).
+struct SigmfMeta {
+    std::optional<nlohmann::ordered_json> meta;
+    std::string reason;
+};
+SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName);
+
+// Writes the metadata beside the file at `path`, complete or not at all; the line that says so.
+// `problem` is set when nothing could be written.
+std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
+                       const platform::Source& source, platform::Disk& disk, bool& problem);
+
+}  // namespace info

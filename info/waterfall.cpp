@@ -1,0 +1,100 @@
+#include "info/waterfall.h"
+
+#include "info/paths.h"
+#include "info/waterfall_picture.h"
+#include "spectrum/spectrum.h"
+
+namespace info {
+namespace {
+
+constexpr std::uint64_t FRAME_BYTES = 4;
+
+// Exactly buffer.size() bytes at `offset`, or false.
+bool readExactly(const wav::ReadAt& readAt, std::uint64_t offset, std::span<std::byte> buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        std::optional<std::size_t> got = readAt(offset + filled, buffer.subspan(filled));
+        if (!got || *got == 0) {
+            return false;
+        }
+        filled += *got;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string waterfallPathFor(const std::string& wavePath) {
+    return besidePath(wavePath, ".png");
+}
+
+Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& readAt,
+                          const std::string& fileName) {
+    if (report.problem != wav::ReadProblem::none || !report.data) {
+        return {std::nullopt, "no data to draw"};
+    }
+    if (!report.format || !wav::isComplexInt16(*report.format) || report.format->sampleRate == 0) {
+        return {std::nullopt, "only 16-bit 2-channel PCM is drawn"};
+    }
+    const wav::DataChunk& data = *report.data;
+    std::uint64_t frames = data.present / FRAME_BYTES;
+    std::vector<spectrum::RowBlock> plan = spectrum::planRows(frames);
+    if (plan.empty()) {
+        return {std::nullopt, "fewer than " + std::to_string(spectrum::FFT_SIZE) + " frames"};
+    }
+    std::vector<std::vector<float>> rows;
+    rows.reserve(plan.size());
+    std::vector<std::byte> block;
+    for (const spectrum::RowBlock& row : plan) {
+        block.resize(row.frames * FRAME_BYTES);
+        if (!readExactly(readAt, data.offset + row.firstFrame * FRAME_BYTES, block)) {
+            return {std::nullopt, "the data could not be read"};
+        }
+        rows.push_back(spectrum::rowSpectrum(spectrum::samplesFromBytes(block)));
+    }
+    WaterfallAxes axes;
+    axes.fileName = fileName;
+    axes.sampleRateHz = report.format->sampleRate;
+    axes.durationSeconds = static_cast<double>(frames) / report.format->sampleRate;
+    if (report.auxi && report.auxi->times) {
+        axes.centreHz = report.auxi->frequency.value_or(0);
+        axes.start = wav::fromSystemTime(report.auxi->times->start);
+    }
+    spectrum::DbRange range = spectrum::chooseRange(rows);
+    Picture picture = drawWaterfall(rows, spectrum::averageSpectrum(rows), range, axes);
+    std::vector<std::uint8_t> png = encodePng(picture);
+    if (png.empty()) {
+        return {std::nullopt, "the picture could not be encoded"};
+    }
+    return {std::move(png), ""};
+}
+
+std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
+                           platform::Source& source, platform::Disk& disk, bool& problem) {
+    Waterfall waterfall = drawWaterfallOf(
+        report,
+        [&](std::uint64_t offset, std::span<std::byte> buffer) {
+            return source.readAt(offset, buffer);
+        },
+        fileNameOf(path));
+    if (!waterfall.png) {
+        problem = true;
+        return "  waterfall: not drawn, " + waterfall.reason + "\n";
+    }
+    std::string picturePath = waterfallPathFor(path);
+    platform::Created created = disk.createOutput(picturePath, source);
+    bool written = created.sink && created.sink->write(std::as_bytes(std::span{*waterfall.png})) &&
+                   created.sink->commit();
+    if (!written) {
+        problem = true;
+        return "  waterfall: " + picturePath + " could not be written\n";
+    }
+    const wav::DataChunk& data = *report.data;
+    return "  waterfall: " + picturePath +
+           (data.present < data.declared
+                ? ", drawn from the " + std::to_string(data.present) + " bytes present"
+                : "") +
+           "\n";
+}
+
+}  // namespace info

@@ -1,0 +1,57 @@
+#include "info/waterfall_picture.h"
+
+#include <gtest/gtest.h>
+
+namespace info {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> labels(const std::vector<Tick>& ticks) {
+    std::vector<std::string> result;
+    for (const Tick& tick : ticks) {
+        result.push_back(tick.label);
+    }
+    return result;
+}
+
+TEST(Ticks, FrequenciesAreRoundMegahertz) {
+    EXPECT_EQ(labels(frequencyTicks(136.5e6, 138.5e6)),
+              (std::vector<std::string>{"136.6", "136.8", "137.0", "137.2", "137.4", "137.6",
+                                        "137.8", "138.0", "138.2", "138.4"}));
+    EXPECT_EQ(labels(frequencyTicks(1415e6, 1425e6)),
+              (std::vector<std::string>{"1415", "1416", "1417", "1418", "1419", "1420", "1421",
+                                        "1422", "1423", "1424", "1425"}));
+    std::vector<Tick> narrow = frequencyTicks(433.91e6, 433.93e6);
+    ASSERT_FALSE(narrow.empty());
+    EXPECT_EQ(narrow.front().label, "433.910");
+    EXPECT_DOUBLE_EQ(narrow.front().value, 433.91e6);
+}
+
+TEST(Ticks, TimesAreTheUtcClockOrSecondsWithoutAStart) {
+    // Without "auxi": seconds from the start.
+    EXPECT_EQ(labels(timeTicks(std::nullopt, 10.5)),
+              (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
+    EXPECT_EQ(labels(timeTicks(std::nullopt, 0.3)),
+              (std::vector<std::string>{"0.00", "0.05", "0.10", "0.15", "0.20", "0.25", "0.30"}));
+    // With a start, on round times of the clock: the first tick is after the start.
+    UtcMilliseconds start{std::chrono::sys_days{2026y / 12 / 22} + 8h + 29min + 58s + 300ms};
+    std::vector<Tick> clock = timeTicks(start, 150);
+    EXPECT_EQ(labels(clock), (std::vector<std::string>{"08:30:00", "08:30:30", "08:31:00",
+                                                       "08:31:30", "08:32:00"}));
+    EXPECT_NEAR(clock.front().value, 1.7, 1e-9);
+    EXPECT_EQ(timeTicks(start, 0.5).front().label, "08:29:58.300");
+}
+
+TEST(ColourMap, LightnessRisesWithPower) {
+    double previous = -1;
+    for (int step = 0; step <= 100; ++step) {
+        Rgb colour = colourFor(step / 100.0);
+        double lightness = 0.2126 * colour.r + 0.7152 * colour.g + 0.0722 * colour.b;
+        EXPECT_GT(lightness, previous) << "at " << step << "%";
+        previous = lightness;
+    }
+}
+
+}  // namespace
+}  // namespace info
