@@ -78,15 +78,15 @@ run_case() {
   done
 }
 
-run_case new 'rm -f copy.dat bench-1.dat.wav' 'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
+run_case new 'rm -f copy.dat bench-1.dat.wav; sync' 'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
 cmp -s <(tail -c +219 bench-1.dat.wav) bench-1.dat || { echo "payload differs from the capture" >&2; exit 1; }
-run_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null' \
+run_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
 run_case small 'rm -f small-out/* s-*.dat.wav' 'cp small/* small-out/' '"$capwav" small/*'
 [ "$(ls s-*.dat.wav | wc -l)" -eq "$small_count" ] || { echo "not every small capture was converted" >&2; exit 1; }
-run_case new-durable 'rm -f copy.dat bench-1.dat.wav' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+run_case new-durable 'rm -f copy.dat bench-1.dat.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
   '"$capwav" bench-1.dat'
-run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null' \
+run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' '"$capwav" bench-1.dat'
 run_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
   '"$capwav" small/*'

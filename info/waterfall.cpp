@@ -40,7 +40,9 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
     std::uint64_t frames = data.present / FRAME_BYTES;
     std::vector<spectrum::RowBlock> plan = spectrum::planRows(frames);
     if (plan.empty()) {
-        return {std::nullopt, "fewer than " + std::to_string(spectrum::FFT_SIZE) + " frames"};
+        std::string reason = "fewer than ";
+        reason += std::to_string(spectrum::FFT_SIZE);
+        return {std::nullopt, reason + " frames"};
     }
     std::vector<std::vector<float>> rows;
     rows.reserve(plan.size());
@@ -89,12 +91,11 @@ std::string writeWaterfall(const std::string& path, const wav::WaveReport& repor
         problem = true;
         return "  waterfall: " + picturePath + " could not be written\n";
     }
-    const wav::DataChunk& data = *report.data;
-    return "  waterfall: " + picturePath +
-           (data.present < data.declared
-                ? ", drawn from the " + std::to_string(data.present) + " bytes present"
-                : "") +
-           "\n";
+    std::string line = "  waterfall: " + picturePath;
+    if (report.data->present < report.data->declared) {
+        line += ", drawn from the " + std::to_string(report.data->present) + " bytes present";
+    }
+    return line + "\n";
 }
 
 }  // namespace info
