@@ -3,13 +3,15 @@ include(GNUInstallDirs)
 
 set(CAPWAV_PROGRAMS capwav capwav-info)
 if(WIN32)
-  # The zip holds the programs, the README, the licence and an example schedule side by side,
-  # the text files with the line ends Windows editors expect.
+  # The zip holds the programs, the README, the licence, the notices of the libraries compiled in
+  # and an example schedule side by side, the text files with the line ends Windows editors expect.
   install(TARGETS ${CAPWAV_PROGRAMS} RUNTIME DESTINATION .)
-  foreach(text README.md examples/schedule.txt LICENSE)
+  foreach(text README.md examples/schedule.txt LICENSE packaging/copyright)
     get_filename_component(name ${text} NAME)
     if(name STREQUAL "LICENSE")
       set(name LICENSE.txt)
+    elseif(name STREQUAL "copyright")
+      set(name COPYRIGHT.txt)
     endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${text})
     file(READ ${text} content)
@@ -52,7 +54,9 @@ frequency and time. Frequencies and sample rates come from a plain-text
 schedule; what it lacks is asked for on the console.
 .
 capwav-info shows what an I/Q WAV file holds (format, frequency, times,
-whether the data is complete) and can describe it as SigMF metadata.")
+whether the data is complete), can describe it as SigMF metadata, and
+draws a waterfall picture of its spectrum over time, with the radio
+frequency and the UTC clock on its axes.")
 set(CPACK_PACKAGE_CONTACT "The capwav developers <developers@capwav.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://capwav.org/")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)

@@ -1,5 +1,5 @@
-// Any bytes as a WAV file, with the reader's view of the file also claiming sizes far beyond what
-// it holds: the reader and the description must neither crash nor read outside the bytes given.
+// Any bytes as a WAV file: the reader, the description, SigMF and the waterfall must neither
+// crash nor read outside the bytes given, and the waterfall only within the data present.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 
 #include "info/describe.h"
 #include "info/sigmf.h"
+#include "info/waterfall.h"
 #include "wav/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,5 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     info::describeWave(report);
     info::sigmfFor(report, "fuzz.wav");
+    if (report.data) {
+        std::uint64_t end = report.data->offset + report.data->present;
+        info::drawWaterfallOf(
+            report,
+            [&](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
+                if (offset < report.data->offset || offset + buffer.size() > end) {
+                    std::abort();  // the picture read outside the data the file holds
+                }
+                return readAt(offset, buffer);
+            },
+            "fuzz.wav");
+    }
     return 0;
 }

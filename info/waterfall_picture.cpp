@@ -21,7 +21,7 @@ namespace {
 constexpr int LEFT = 90;  // room for "HH:MM:SS.mmm"
 constexpr int TITLE_HEIGHT = 30;
 constexpr int SPECTRUM_HEIGHT = 110;
-constexpr int FREQUENCY_LABELS = 24;
+constexpr int FREQUENCY_LABELS = 36;  // the labels, then the time axis's unit
 constexpr int BAR_GAP = 14;
 constexpr int BAR_WIDTH = 16;
 constexpr int RIGHT = BAR_GAP + BAR_WIDTH + 56;
@@ -207,8 +207,7 @@ void drawFrequencyAxis(Canvas& canvas, const Layout& layout, const WaterfallAxes
         canvas.fill(x, layout.waterfallTop - 4, x + 1, layout.waterfallTop, BLACK);
         canvas.text(x - Canvas::textWidth(tick.label) / 2, labelsTop + 7, tick.label, BLACK);
     }
-    canvas.text(layout.waterfallLeft + static_cast<int>(spectrum::FFT_SIZE) + BAR_GAP,
-                labelsTop + 7, "MHz", BLACK);
+    canvas.text(4, labelsTop + 7, "MHz", BLACK);
 }
 
 void drawTimeAxis(Canvas& canvas, const Layout& layout, const WaterfallAxes& axes) {
