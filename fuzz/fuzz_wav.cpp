@@ -27,10 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (report.data && report.data->offset + report.data->present > size) {
         std::abort();  // present bytes beyond the file
     }
+    if (report.data && (report.data->beyond > 0 || report.data->stray > 0) &&
+        (report.data->present != report.data->declared ||
+         report.data->offset + report.data->declared + report.data->beyond + report.data->stray !=
+             size)) {
+        std::abort();  // bytes after the declared end that are not exactly the rest of the file
+    }
     info::describeWave(report);
     info::sigmfFor(report, "fuzz.wav");
     if (report.data) {
-        std::uint64_t end = report.data->offset + report.data->present;
+        std::uint64_t end = report.data->offset + report.data->there();
         info::drawWaterfallOf(
             report,
             [&](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {

@@ -77,6 +77,13 @@ void describeAuxi(const std::optional<wav::AuxiChunk>& auxi, Description& out) {
     }
 }
 
+// Why a header fell short of its data: a 32-bit size that wrapped past 4 GiB leaves a whole
+// multiple of 2^32 unsaid; a size capped at its largest value or never written leaves any amount.
+std::string whyOutgrown(const wav::DataChunk& data) {
+    return data.beyond % (std::uint64_t{1} << 32) == 0 ? "the size wrapped past 4 GiB"
+                                                       : "the size was never written, or capped";
+}
+
 void describeData(const wav::WaveReport& report, Description& out) {
     if (!report.data) {
         out.text += "  data: none\n";
@@ -85,9 +92,18 @@ void describeData(const wav::WaveReport& report, Description& out) {
     }
     const wav::DataChunk& data = *report.data;
     if (report.format && report.format->blockAlign > 0 && report.format->sampleRate > 0) {
-        std::uint64_t frames = data.declared / report.format->blockAlign;
+        // The recording as declared, or as it really runs where it outgrew its header.
+        std::uint64_t frames =
+            (data.beyond > 0 ? data.there() : data.declared) / report.format->blockAlign;
         out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " +
                     std::to_string(frames) + " frames\n";
+    }
+    if (data.beyond > 0) {
+        out.text += "  data: " + std::to_string(data.declared) + " bytes declared at offset " +
+                    std::to_string(data.offset) + ", but " + std::to_string(data.there()) +
+                    " bytes there: " + whyOutgrown(data) + "\n";
+        out.problem = true;
+        return;
     }
     out.text += "  data: " + std::to_string(data.declared) + " bytes at offset " +
                 std::to_string(data.offset) + ", ";
@@ -97,6 +113,10 @@ void describeData(const wav::WaveReport& report, Description& out) {
         out.problem = true;
     } else {
         out.text += "complete\n";
+    }
+    if (data.stray > 0) {
+        out.text += "  after the data: " + std::to_string(data.stray) +
+                    " stray bytes, fewer than a frame, not counted\n";
     }
 }
 

@@ -37,7 +37,7 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
         return {std::nullopt, "only 16-bit 2-channel PCM is drawn"};
     }
     const wav::DataChunk& data = *report.data;
-    std::uint64_t frames = data.present / FRAME_BYTES;
+    std::uint64_t frames = data.there() / FRAME_BYTES;
     std::vector<spectrum::RowBlock> plan = spectrum::planRows(frames);
     if (plan.empty()) {
         std::string reason = "fewer than ";

@@ -8,7 +8,6 @@
 namespace wav {
 namespace {
 
-constexpr std::uint32_t FMT_CHUNK_SIZE = 18;
 constexpr std::uint32_t DS64_CHUNK_SIZE = 28;
 constexpr std::uint32_t SIZE_IN_DS64 = 0xFFFFFFFF;  // the 32-bit field's marker: see "ds64"
 constexpr std::uint16_t PCM = 1;
@@ -28,9 +27,8 @@ void putSystemTime(ByteWriter& out, const SystemTime& time) {
     out.u16(time.wMilliseconds);
 }
 
-void putFormatChunk(ByteWriter& out, std::uint32_t sampleRateInt) {
-    out.tag("fmt ");
-    out.u32(FMT_CHUNK_SIZE);
+std::vector<std::uint8_t> formatBody(std::uint32_t sampleRateInt) {
+    ByteWriter out;
     out.u16(PCM);
     out.u16(CHANNELS);
     out.u32(sampleRateInt);
@@ -38,12 +36,47 @@ void putFormatChunk(ByteWriter& out, std::uint32_t sampleRateInt) {
     out.u16(BLOCK_ALIGN);
     out.u16(BITS_PER_SAMPLE);
     out.u16(0);  // cbSize: no extension follows
+    return out.bytes();
+}
+
+// What the header adds in front of the payload, given the chunks' bodies and whether "ds64" is
+// there: everything after the RIFF size field.
+std::uint64_t headerAfterSize(std::span<const HeaderChunk> chunks, bool rf64) {
+    std::uint64_t size = 4 + (rf64 ? 8 + DS64_CHUNK_SIZE : 0) + 8;  // "WAVE", ds64, data's header
+    for (const HeaderChunk& chunk : chunks) {
+        size += 8 + chunk.body.size() + (chunk.body.size() & 1);
+    }
+    return size;
 }
 
 }  // namespace
 
-bool needsRf64(std::uint64_t dataLength) {
-    return dataLength > std::numeric_limits<std::uint32_t>::max() - (WAVE_HEADER_SIZE - 8);
+std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::uint64_t dataLength,
+                                      std::uint64_t frames) {
+    constexpr std::uint64_t MAX_32 = std::numeric_limits<std::uint32_t>::max();
+    bool rf64 = headerAfterSize(chunks, false) + dataLength > MAX_32;
+    std::uint64_t riffSize = headerAfterSize(chunks, rf64) + dataLength;
+    ByteWriter out;
+    out.tag(rf64 ? "RF64" : "RIFF");
+    out.u32(rf64 ? SIZE_IN_DS64 : static_cast<std::uint32_t>(riffSize));
+    out.tag("WAVE");
+    if (rf64) {
+        out.tag("ds64");
+        out.u32(DS64_CHUNK_SIZE);
+        out.u64(riffSize);
+        out.u64(dataLength);
+        out.u64(frames);
+        out.u32(0);  // no table of further chunk sizes
+    }
+    for (const HeaderChunk& chunk : chunks) {
+        out.tag(chunk.id);
+        out.u32(static_cast<std::uint32_t>(chunk.body.size()));
+        out.append({chunk.body.begin(), chunk.body.end()});
+        out.zeros(chunk.body.size() & 1);
+    }
+    out.tag("data");
+    out.u32(rf64 ? SIZE_IN_DS64 : static_cast<std::uint32_t>(dataLength));
+    return out.bytes();
 }
 
 std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt) {
@@ -59,29 +92,10 @@ std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32
 
 std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const CaptureSettings& settings,
                                           const RecordingTimes& times) {
-    bool rf64 = needsRf64(dataLength);
-    std::uint64_t headerSize = rf64 ? RF64_HEADER_SIZE : WAVE_HEADER_SIZE;
-    std::uint64_t riffSize = headerSize + dataLength - 8;
-    ByteWriter out;
-    out.tag(rf64 ? "RF64" : "RIFF");
-    out.u32(rf64 ? SIZE_IN_DS64 : static_cast<std::uint32_t>(riffSize));
-    out.tag("WAVE");
-    if (rf64) {
-        out.tag("ds64");
-        out.u32(DS64_CHUNK_SIZE);
-        out.u64(riffSize);
-        out.u64(dataLength);
-        out.u64(dataLength / BLOCK_ALIGN);  // frames
-        out.u32(0);                         // no table of further chunk sizes
-    }
-    putFormatChunk(out, settings.sampleRateInt);
+    std::vector<std::uint8_t> format = formatBody(settings.sampleRateInt);
     std::vector<std::uint8_t> auxi = buildAuxiInfo(times, settings.frequencyInt);
-    out.tag("auxi");
-    out.u32(static_cast<std::uint32_t>(auxi.size()));
-    out.append(auxi);
-    out.tag("data");
-    out.u32(rf64 ? SIZE_IN_DS64 : static_cast<std::uint32_t>(dataLength));
-    return out.bytes();
+    const HeaderChunk chunks[] = {{"fmt ", format}, {"auxi", auxi}};
+    return buildHeader(chunks, dataLength, dataLength / BLOCK_ALIGN);
 }
 
 WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -26,8 +27,18 @@ inline constexpr std::size_t AUXI_INFO_SIZE = 164;
 inline constexpr std::uint32_t MAX_SAMPLE_RATE_HZ = (std::uint32_t{1} << 30) - 1;
 inline constexpr std::uint32_t MAX_FREQUENCY_HZ = 0xFFFFFFFF;
 
-// Whether a payload of this length needs RF64: its RIFF size would not fit 32 bits.
-bool needsRf64(std::uint64_t dataLength);
+// A chunk of the header, in front of "data": its four-character id and its body.
+struct HeaderChunk {
+    std::string_view id;
+    std::span<const std::uint8_t> body;
+};
+
+// Every byte in front of a payload of `dataLength` bytes (`frames` frames): the chunks in order,
+// each padded to an even length, then the "data" chunk's own header. RIFF while every size fits
+// 32 bits, else RF64 with "ds64" first, whose sizes are 64-bit and whose 32-bit fields say
+// 0xFFFFFFFF. No pad byte is counted after an odd payload.
+std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::uint64_t dataLength,
+                                      std::uint64_t frames);
 
 // The 164-byte body of the "auxi" chunk.
 std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt);

@@ -72,9 +72,11 @@ bool looksLikeXml(const std::vector<std::uint8_t>& body) {
     return first != body.end() && *first == '<';
 }
 
-AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size) {
+AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size,
+                    std::uint64_t bodyOffset) {
     AuxiChunk auxi;
     auxi.size = size;
+    auxi.bodyOffset = bodyOffset;
     if (looksLikeXml(body)) {
         auxi.isXml = true;
         return auxi;
@@ -87,6 +89,35 @@ AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size) {
         auxi.secondFrequency = u32At(body, 60);
     }
     return auxi;
+}
+
+bool isChunkId(const std::vector<std::uint8_t>& header) {
+    return std::all_of(header.begin(), header.begin() + 4,
+                       [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Whether the bytes from `offset` are chunks, one after another, to the very end of the file.
+std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset,
+                                      std::uint64_t fileSize) {
+    for (int chunks = 0; chunks < MAX_CHUNKS; ++chunks) {
+        if (offset == fileSize) {
+            return true;
+        }
+        if (fileSize - offset < 8) {
+            return false;
+        }
+        std::optional<std::vector<std::uint8_t>> header = readExactly(readAt, offset, 8);
+        if (!header) {
+            return std::nullopt;
+        }
+        std::uint64_t size = u32At(*header, 4);
+        if (!isChunkId(*header) || size > fileSize - offset - 8) {
+            return false;
+        }
+        // A last chunk of odd size may lack its pad byte.
+        offset = std::min(offset + 8 + size + (size & 1), fileSize);
+    }
+    return false;
 }
 
 }  // namespace
@@ -149,6 +180,8 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
             }
             if (bytes->size() >= 16) {
                 report.format = parseFormat(*bytes);
+                report.format->bodyOffset = body;
+                report.format->size = static_cast<std::uint32_t>(size);
             }
         } else if (id == "auxi" && !report.auxi) {
             std::optional<std::vector<std::uint8_t>> bytes = readBody(AUXI_READ);
@@ -156,12 +189,30 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
                 report.problem = ReadProblem::cannotRead;
                 return report;
             }
-            report.auxi = parseAuxi(*bytes, static_cast<std::uint32_t>(size));
+            report.auxi = parseAuxi(*bytes, static_cast<std::uint32_t>(size), body);
         } else if (id == "data" && !report.data) {
             if (report.container == Container::rf64 && size == SIZE_IN_DS64 && ds64) {
                 size = ds64->dataSize;
             }
             report.data = DataChunk{body, size, std::min(size, available)};
+            if (size < available) {
+                // What follows the declared end: a pad byte, further chunks, or the rest of a
+                // recording whose header fell short of it.
+                std::uint64_t after = available - size;
+                std::optional<bool> chunks =
+                    after == (size & 1) ? true : chunksRunToTheEnd(readAt, body + size + (size & 1), fileSize);
+                if (!chunks) {
+                    report.problem = ReadProblem::cannotRead;
+                    return report;
+                }
+                if (!*chunks) {
+                    std::uint64_t frame = report.format && report.format->blockAlign > 0
+                                              ? report.format->blockAlign
+                                              : 4;
+                    (after < 8 && after < frame ? report.data->stray : report.data->beyond) = after;
+                    break;  // the rest is samples: no chunk headers to look for in it
+                }
+            }
         }
         // The next chunk follows the padded body; a body that runs past the end ends the walk.
         if (size > available || size + (size & 1) > available) {

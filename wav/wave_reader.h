@@ -27,6 +27,8 @@ struct FormatChunk {
     std::uint32_t sampleRate = 0;
     std::uint16_t blockAlign = 0;
     std::uint16_t bitsPerSample = 0;
+    std::uint64_t bodyOffset = 0;  // where its body lies, to be copied as it stands
+    std::uint32_t size = 0;
 };
 
 // The two kinds of "auxi" body recorders write: binary times and frequencies, or XML text.
@@ -36,12 +38,22 @@ struct AuxiChunk {
     std::optional<RecordingTimes> times;  // from a binary body long enough to hold them
     std::optional<std::uint32_t> frequency;
     std::optional<std::uint32_t> secondFrequency;  // body offset 60
+    std::uint64_t bodyOffset = 0;                  // where its body lies, to be copied as it stands
 };
 
 struct DataChunk {
     std::uint64_t offset = 0;    // of its first byte in the file
     std::uint64_t declared = 0;  // its size as the header gives it
     std::uint64_t present = 0;   // how many of those bytes the file holds
+    // Bytes after the declared end that are the recording's own: they run to the end of the file
+    // and are no chunks. A recorder whose size wrapped past 4 GiB, was capped or never written
+    // leaves them; the header does not count them.
+    std::uint64_t beyond = 0;
+    // Bytes after the data too few for a chunk or a frame: neither data nor a problem.
+    std::uint64_t stray = 0;
+
+    // The bytes of the recording the file really holds.
+    std::uint64_t there() const { return present + beyond; }
 };
 
 enum class ReadProblem {

@@ -238,6 +238,59 @@ TEST(ReadWave, ProblemsAreNamed) {
     EXPECT_TRUE(report.data);
 }
 
+// The 44-byte header most recorders write: "fmt " of 16 bytes, then "data" of `declared` bytes,
+// then `stored` bytes of it and `tail` after it.
+MemoryFile recorderFile(std::uint32_t declared, std::uint64_t stored, std::vector<std::uint8_t> tail = {}) {
+    Builder file;
+    file.chunk("fmt ", format16(2'000'000));
+    file.out.tag("data");
+    file.out.u32(declared);
+    std::vector<std::uint8_t> bytes = file.bytes();
+    if (stored < 4096) {
+        bytes.resize(bytes.size() + stored, 0x5A);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return {bytes};
+    }
+    return {bytes, stored};  // long payloads read as zeros, as a sparse file does
+}
+
+TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
+    const std::uint64_t GIB = std::uint64_t{1} << 30;
+    std::vector<std::uint8_t> list = Builder("RIFF").chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv)).bytes();
+    list.erase(list.begin(), list.begin() + 12);  // the chunk alone
+    struct Case {
+        const char* what;
+        MemoryFile file;
+        std::uint64_t present;
+        std::uint64_t beyond;
+        std::uint64_t stray;
+    } cases[] = {
+        {"a size never written", recorderFile(0, 100), 0, 100, 0},
+        {"a size that wrapped past 4 GiB", recorderFile(static_cast<std::uint32_t>(GIB), 5 * GIB), GIB,
+         4 * GIB, 0},
+        {"a size capped at its largest", recorderFile(0xFFFFFFFF, 5 * GIB), 0xFFFFFFFF,
+         5 * GIB - 0xFFFFFFFF, 0},
+        {"a size too short by a frame and a half", recorderFile(96, 102), 96, 6, 0},
+        {"a LIST chunk after the data", recorderFile(100, 100, list), 100, 0, 0},
+        {"a pad byte after odd data", recorderFile(99, 99, {0}), 99, 0, 0},
+        {"three stray bytes", recorderFile(100, 100, {1, 2, 3}), 100, 0, 3},
+        {"truncated", recorderFile(1000, 100), 100, 0, 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveReport report = readWave(c.file.reader(), c.file.size());
+        ASSERT_EQ(report.problem, ReadProblem::none);
+        ASSERT_TRUE(report.data);
+        EXPECT_EQ(report.data->offset, 44u);
+        EXPECT_EQ(report.data->present, c.present);
+        EXPECT_LE(report.data->present, report.data->declared);
+        EXPECT_EQ(report.data->beyond, c.beyond);
+        EXPECT_EQ(report.data->stray, c.stray);
+        EXPECT_LE(c.file.furthest, 44 + report.data->declared + 16 + list.size())
+            << "the reader went into the payload";
+    }
+}
+
 TEST(ReadWave, HostileSizesEndTheWalk) {
     // A chunk that claims nearly 4 GiB in a small file, and an RF64 data size near 2^64.
     MemoryFile huge{Builder()
