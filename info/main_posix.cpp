@@ -8,5 +8,6 @@
 int main(int argc, char** argv) {
     platform::removeTemporariesOnSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return info::runInfo(arguments, platform::consoleOutput());
+    return info::runInfo(arguments, platform::consoleOutput(), platform::systemDisk(),
+                         platform::outputIsTerminal());
 }

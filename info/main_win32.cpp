@@ -12,5 +12,6 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(platform::narrow(argv[i]));
     }
-    return info::runInfo(arguments, platform::consoleOutput());
+    return info::runInfo(arguments, platform::consoleOutput(), platform::systemDisk(),
+                         platform::outputIsTerminal());
 }

@@ -1,9 +1,13 @@
 #include "info/run_info.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string_view>
 
 #include "info/describe.h"
+#include "info/mend.h"
 #include "info/sigmf.h"
 #include "info/waterfall.h"
 #include "wav/wave_reader.h"
@@ -15,21 +19,70 @@
 namespace info {
 namespace {
 
-constexpr std::string_view USAGE = "Usage: capwav-info [--sigmf] [--waterfall] FILE...";
+constexpr std::string_view USAGE = "Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
     "  --sigmf      also write NAME.sigmf-meta beside each file, for SigMF tools\n"
     "  --waterfall  also draw NAME.png beside each file: its spectrum over time\n"
+    "  --mend       write NAME.mended.wav, a whole copy of a file whose header does not match\n"
+    "               its data (a size that wrapped past 4 GiB, was capped or never written, or\n"
+    "               a file cut short); the original is left as it is\n"
     "  --help       show this help\n"
     "  --version    show the version\n"
     "Exit status: 0 when every file is complete and got what was asked, 1 when any has a\n"
-    "problem, 2 for a wrong command line.";
+    "problem, 2 for a wrong command line; with --mend, 0 when every file was mended or\n"
+    "needed none, 1 when a mend failed.";
 
 struct Options {
     bool sigmf = false;
     bool waterfall = false;
+    bool mend = false;
+    bool showProgress = false;
     std::vector<std::string> files;
+};
+
+// One line on a terminal, rewritten in place: percent, rate and time left. Cleared when done, so
+// that only the result stays.
+class ProgressLine {
+  public:
+    ProgressLine(std::ostream& out, bool shown) : out_(out), shown_(shown) {}
+    ~ProgressLine() {
+        if (width_ > 0) {
+            out_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void update(std::uint64_t done, std::uint64_t total) {
+        auto now = std::chrono::steady_clock::now();
+        if (!shown_ || total == 0 || now - shownAt_ < std::chrono::milliseconds(250)) {
+            return;
+        }
+        shownAt_ = now;
+        double seconds = std::chrono::duration<double>(now - start_).count();
+        double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+        char text[128];
+        std::snprintf(text, sizeof text, "  mend: %3d%% of %.2f GiB, %.0f MB/s, %.0f s left",
+                      static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)),
+                      static_cast<double>(total) / (1 << 30), rate / 1e6,
+                      rate > 0 ? static_cast<double>(total - done) / rate : 0.0);
+        std::string line = text;
+        // Spaces cover what a longer line before left, on consoles that know no erase sequence.
+        std::size_t width = std::max(width_, line.size());
+        line.resize(width, ' ');
+        width_ = width;
+        out_ << '\r' << line << std::flush;
+    }
+
+  private:
+    std::ostream& out_;
+    bool shown_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    // The first step shows at once; later ones a few times a second.
+    std::chrono::steady_clock::time_point shownAt_ = start_ - std::chrono::seconds(1);
+    std::size_t width_ = 0;
 };
 
 wav::WaveReport inspect(platform::Source& source) {
@@ -44,7 +97,8 @@ wav::WaveReport inspect(platform::Source& source) {
                          *size);
 }
 
-// The block of one file, with what the options ask for; whether it has a problem.
+// The block of one file, with what the options ask for; whether it counts against the exit
+// status.
 bool reportOn(const std::string& path, const Options& options, std::ostream& out,
               platform::Disk& disk) {
     out << path << "\n";
@@ -55,23 +109,38 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
     }
     wav::WaveReport report = inspect(*source);
     Description description = describeWave(report);
-    out << description.text;
+    out << description.text << std::flush;
+    bool failed = false;  // something the options asked for could not be made
     if (report.problem == wav::ReadProblem::none) {
         if (options.sigmf) {
-            out << writeSigmf(path, report, *source, disk, description.problem);
+            out << writeSigmf(path, report, *source, disk, failed);
         }
         if (options.waterfall) {
-            out << writeWaterfall(path, report, *source, disk, description.problem);
+            out << writeWaterfall(path, report, *source, disk, failed);
         }
     }
+    if (options.mend) {
+        std::string line;
+        {
+            ProgressLine progress(out, options.showProgress);
+            line = mendFile(
+                path, report, *source, disk,
+                [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+                failed);
+        }
+        out << line;
+    }
     out << std::flush;
-    return description.problem;
+    // A mend answers for the problems it mends: with --mend, only what could not be made counts.
+    return failed || (!options.mend && description.problem);
 }
 
 }  // namespace
 
-int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platform::Disk& disk) {
+int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platform::Disk& disk,
+            bool showProgress) {
     Options options;
+    options.showProgress = showProgress;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
@@ -82,6 +151,8 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
             options.sigmf = true;
         } else if (argument == "--waterfall") {
             options.waterfall = true;
+        } else if (argument == "--mend") {
+            options.mend = true;
         } else if (argument == "--help") {
             out << USAGE << "\n" << HELP << std::endl;
             return 0;

@@ -9,19 +9,6 @@ namespace {
 
 constexpr std::uint64_t FRAME_BYTES = 4;
 
-// Exactly buffer.size() bytes at `offset`, or false.
-bool readExactly(const wav::ReadAt& readAt, std::uint64_t offset, std::span<std::byte> buffer) {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        std::optional<std::size_t> got = readAt(offset + filled, buffer.subspan(filled));
-        if (!got || *got == 0) {
-            return false;
-        }
-        filled += *got;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string waterfallPathFor(const std::string& wavePath) {
@@ -46,13 +33,13 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
     }
     std::vector<std::vector<float>> rows;
     rows.reserve(plan.size());
-    std::vector<std::byte> block;
     for (const spectrum::RowBlock& row : plan) {
-        block.resize(row.frames * FRAME_BYTES);
-        if (!readExactly(readAt, data.offset + row.firstFrame * FRAME_BYTES, block)) {
+        std::optional<std::vector<std::uint8_t>> block = wav::readBytes(
+            readAt, data.offset + row.firstFrame * FRAME_BYTES, row.frames * FRAME_BYTES);
+        if (!block) {
             return {std::nullopt, "the data could not be read"};
         }
-        rows.push_back(spectrum::rowSpectrum(spectrum::samplesFromBytes(block)));
+        rows.push_back(spectrum::rowSpectrum(spectrum::samplesFromBytes(std::as_bytes(std::span{*block}))));
     }
     WaterfallAxes axes;
     axes.fileName = fileName;

@@ -9,4 +9,8 @@ namespace platform {
 // the same text as UTF-16, so that it shows every name right without its code page changed.
 std::ostream& consoleOutput();
 
+// Whether standard output is a terminal or console a person watches, where a long task may show
+// its progress; a pipe or a file gets only the results.
+bool outputIsTerminal();
+
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "platform/console.h"
@@ -6,6 +8,10 @@ namespace platform {
 
 std::ostream& consoleOutput() {
     return std::cout;
+}
+
+bool outputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace platform

@@ -85,4 +85,9 @@ std::ostream& consoleOutput() {
     return console;
 }
 
+bool outputIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 }  // namespace platform

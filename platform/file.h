@@ -40,6 +40,8 @@ class Source {
     // The same at `offset`, for readers that seek; the position read() uses may move.
     virtual std::optional<std::size_t> readAt(std::uint64_t offset,
                                               std::span<std::byte> buffer) = 0;
+    // Moves the position read() and a copy start from; false where it cannot.
+    virtual bool seek(std::uint64_t /*offset*/) { return false; }
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };

@@ -97,6 +97,10 @@ class PosixSource final : public Source {
         return static_cast<std::size_t>(count);
     }
 
+    bool seek(std::uint64_t offset) override {
+        return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    }
+
     std::intptr_t nativeHandle() const override { return fd_; }
 
   private:

@@ -222,3 +222,24 @@ TEST(Faults, UnreadableScheduleForAnOrdinaryUser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Faults, AMendOnAFullDiskSaysSoLeavesNothingAndKeepsTheOriginal) {
+    Scratch scratch;
+    // A 44-byte header whose data size was never written, over 4 MiB of samples.
+    std::string header("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1E\0\0\x12\x7A\0\x04\0\x10\0data\0\0\0\0", 44);
+    const std::string original = header + CAPTURE;
+    scratch.write("rec.wav", original);
+    testing_support::RunOptions options = scratch.options();
+    options.fileSizeLimit = 1024 * 1024 + 3;
+    RunResult result = testing_support::runProgram(CAPWAV_INFO_PROGRAM, {"--mend", "rec.wav"}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.output.ends_with(
+        "  mend: rec.mended.wav could not be written (is the disk full?); nothing of it is left\n"))
+        << result.output;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"rec.wav"});
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("rec.wav"), original));
+}
+
+}  // namespace

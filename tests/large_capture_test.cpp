@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 
 #include "tests/scratch.h"
@@ -99,6 +100,105 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
     for (const char* line : {"  container: RF64/WAVE\n", "  duration: 536.871 s, 1073742848 frames\n",
                              "  data: 4294971394 bytes at offset 254, complete\n"}) {
         EXPECT_NE(info.output.find(testing_support::consoleText(line)), std::string::npos) << info.output;
+    }
+}
+
+// A recording of 5 GiB under a 44-byte header whose 32-bit data size wrapped past 4 GiB or was
+// capped at its largest value; sparse, with known bytes at its start, at the old 4 GiB boundary
+// and at its end.
+struct Outgrown {
+    const char* what;
+    std::uint32_t declared;
+    const char* dataLine;
+};
+
+std::string readAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(count, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+std::string firstLineOf(const std::string& command) {
+    std::string line;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof buffer, pipe)) {
+            line = buffer;
+        }
+        ::pclose(pipe);
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
+    constexpr std::uint64_t LENGTH = 5 * GIB;
+    const Outgrown cases[] = {
+        {"wrapped", static_cast<std::uint32_t>(LENGTH),
+         "  data: 1073741824 bytes declared at offset 44, but 5368709120 bytes there: the size "
+         "wrapped past 4 GiB\n"},
+        {"capped", 0xFFFFFFFF,
+         "  data: 4294967295 bytes declared at offset 44, but 5368709120 bytes there: the size was "
+         "never written, or capped\n"},
+    };
+    for (const Outgrown& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        if (std::filesystem::space(scratch.work()).available < LENGTH + GIB) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string_view(ci) == "true") {
+                FAIL() << "CI has too little room for the mended copy beside " << scratch.work();
+            }
+            GTEST_SKIP() << "needs " << (LENGTH + GIB) / GIB << " GiB free beside " << scratch.work();
+        }
+        std::string header("RIFF\xFF\xFF\xFF\xFFWAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1E\0\0\x12\x7A\0\x04\0\x10\0data", 40);
+        header += std::string{static_cast<char>(c.declared), static_cast<char>(c.declared >> 8),
+                              static_cast<char>(c.declared >> 16), static_cast<char>(c.declared >> 24)};
+        const std::string start = testing_support::capturePattern(4096, 31);
+        const std::string boundary = testing_support::capturePattern(8192, 32);
+        const std::string end = testing_support::capturePattern(4096, 33);
+        {
+            std::ofstream file(scratch.path("rec.wav"), std::ios::binary);
+            file << header << start;
+            file.seekp(static_cast<std::streamoff>(44 + (std::uint64_t{1} << 32) - 4096));
+            file << boundary;
+            file.seekp(static_cast<std::streamoff>(44 + LENGTH - end.size()));
+            file << end;
+        }
+        ASSERT_EQ(std::filesystem::file_size(scratch.path("rec.wav")), 44 + LENGTH);
+
+        testing_support::RunResult info = scratch.runInfo({"rec.wav"});
+        EXPECT_EQ(info.exitStatus, 1);
+        EXPECT_NE(info.output.find(c.dataLine), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("  duration: 671.088 s, 1342177280 frames\n"), std::string::npos)
+            << info.output;
+
+        testing_support::RunResult mend = scratch.runInfo({"--mend", "rec.wav"});
+        EXPECT_EQ(mend.exitStatus, 0);
+        EXPECT_TRUE(mend.output.ends_with("  mend: rec.mended.wav, RF64, 5368709120 bytes of data\n"))
+            << mend.output;
+        std::filesystem::path mended = scratch.path("rec.mended.wav");
+        constexpr std::uint64_t MENDED_HEADER = 12 + 36 + 24 + 8;
+        ASSERT_EQ(std::filesystem::file_size(mended), MENDED_HEADER + LENGTH);
+        std::string head = readAt(mended, 0, MENDED_HEADER);
+        EXPECT_EQ(head.substr(0, 16), std::string("RF64\xFF\xFF\xFF\xFFWAVEds64", 16));
+        EXPECT_EQ(u64At(head, 20), MENDED_HEADER + LENGTH - 8);
+        EXPECT_EQ(u64At(head, 28), LENGTH);
+        EXPECT_EQ(u64At(head, 36), LENGTH / 4);
+        EXPECT_EQ(head.substr(48, 24), header.substr(12, 24)) << "fmt as it stands";
+        EXPECT_EQ(head.substr(72, 8), "data\xFF\xFF\xFF\xFF");
+        EXPECT_EQ(readAt(mended, MENDED_HEADER, start.size()), start);
+        EXPECT_EQ(readAt(mended, MENDED_HEADER + (std::uint64_t{1} << 32) - 4096, boundary.size()), boundary);
+        EXPECT_EQ(readAt(mended, MENDED_HEADER + LENGTH - end.size(), end.size()), end);
+        EXPECT_EQ(readAt(scratch.path("rec.wav"), 0, 44), header) << "the original changed";
+
+        // Readers of the format see the whole recording.
+        std::string path = mended.string();
+        EXPECT_EQ(firstLineOf("sox --i -D '" + path + "'"), "671.088640");
+        EXPECT_EQ(firstLineOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"),
+                  "671.088640");
     }
 }
 

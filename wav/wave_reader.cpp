@@ -21,22 +21,6 @@ struct Ds64 {
     std::uint64_t dataSize = 0;
 };
 
-// Reads exactly `count` bytes at `offset`, or nothing.
-std::optional<std::vector<std::uint8_t>> readExactly(const ReadAt& readAt, std::uint64_t offset,
-                                                     std::size_t count) {
-    std::vector<std::uint8_t> bytes(count);
-    std::size_t filled = 0;
-    while (filled < count) {
-        auto span = std::as_writable_bytes(std::span{bytes}).subspan(filled);
-        std::optional<std::size_t> got = readAt(offset + filled, span);
-        if (!got || *got == 0) {
-            return std::nullopt;
-        }
-        filled += *got;
-    }
-    return bytes;
-}
-
 std::string_view tagOf(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return {reinterpret_cast<const char*>(bytes.data() + at), 4};
 }
@@ -106,7 +90,7 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
         if (fileSize - offset < 8) {
             return false;
         }
-        std::optional<std::vector<std::uint8_t>> header = readExactly(readAt, offset, 8);
+        std::optional<std::vector<std::uint8_t>> header = readBytes(readAt, offset, 8);
         if (!header) {
             return std::nullopt;
         }
@@ -122,6 +106,21 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> readBytes(const ReadAt& readAt, std::uint64_t offset,
+                                                   std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t filled = 0;
+    while (filled < count) {
+        auto span = std::as_writable_bytes(std::span{bytes}).subspan(filled);
+        std::optional<std::size_t> got = readAt(offset + filled, span);
+        if (!got || *got == 0) {
+            return std::nullopt;
+        }
+        filled += *got;
+    }
+    return bytes;
+}
+
 bool isComplexInt16(const FormatChunk& format) {
     return format.formatTag == 1 && format.channels == 2 && format.bitsPerSample == 16 &&
            format.blockAlign == 4;
@@ -133,7 +132,7 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
         report.problem = ReadProblem::notWave;
         return report;
     }
-    std::optional<std::vector<std::uint8_t>> head = readExactly(readAt, 0, 12);
+    std::optional<std::vector<std::uint8_t>> head = readBytes(readAt, 0, 12);
     if (!head) {
         report.problem = ReadProblem::cannotRead;
         return report;
@@ -148,7 +147,7 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
     std::optional<Ds64> ds64;
     std::uint64_t offset = 12;
     for (int chunks = 0; chunks < MAX_CHUNKS && fileSize - offset >= 8; ++chunks) {
-        std::optional<std::vector<std::uint8_t>> header = readExactly(readAt, offset, 8);
+        std::optional<std::vector<std::uint8_t>> header = readBytes(readAt, offset, 8);
         if (!header) {
             report.problem = ReadProblem::cannotRead;
             return report;
@@ -159,7 +158,7 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
         std::uint64_t available = fileSize - body;
         // Reads only what the file holds, and never more than a small fixed amount.
         auto readBody = [&](std::size_t most) {
-            return readExactly(
+            return readBytes(
                 readAt, body,
                 static_cast<std::size_t>(std::min<std::uint64_t>({size, available, most})));
         };

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "wav/recording_times.h"
 
@@ -69,6 +70,10 @@ struct WaveReport {
     std::optional<AuxiChunk> auxi;
     std::optional<DataChunk> data;
 };
+
+// Reads exactly `count` bytes at `offset`, or nothing when the file ends first or a read fails.
+std::optional<std::vector<std::uint8_t>> readBytes(const ReadAt& readAt, std::uint64_t offset,
+                                                   std::size_t count);
 
 // Whether the data is what capwav writes: 16-bit integer I/Q pairs, two channels of PCM.
 bool isComplexInt16(const FormatChunk& format);
