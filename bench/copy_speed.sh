@@ -9,6 +9,8 @@
 #   existing-dur.   as existing, against the same
 #   small-durable   as small, against a loop that writes, fdatasyncs, renames and fsyncs the
 #                   directory for each file
+#   mend-durable    capwav-info --mend of a 1 GiB recording whose data size was never written,
+#                   against cp FILE OUT && sync OUT
 # Then the output's dirty pages (Dirty in /proc/meminfo above its level before the run) at their
 # highest during a DIRTY_GIB conversion.
 #
@@ -19,6 +21,7 @@
 set -euo pipefail
 
 capwav=$(realpath "${1:-build/default/capwav}")
+capwav_info=$(dirname "$capwav")/capwav-info
 runs=${RUNS:-7}
 size_mib=${SIZE_MIB:-1024}
 small_count=${SMALL_COUNT:-2000}
@@ -88,6 +91,14 @@ run_case new-durable 'rm -f copy.dat bench-1.dat.wav; sync' 'sh -c "cp bench-1.d
   '"$capwav" bench-1.dat'
 run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' '"$capwav" bench-1.dat'
+# A recording whose 44-byte header says 0 bytes of data: the payload of bench-1.dat after it.
+printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1e\0\0\x12\x7a\0\x04\0\x10\0data\0\0\0\0' > rec.wav
+cat bench-1.dat >> rec.wav
+run_case mend-durable 'rm -f copy.dat rec.mended.wav; sync' 'sh -c "cp rec.wav copy.dat && sync copy.dat"' \
+  '"$capwav_info" --mend rec.wav'
+[ "$(stat -c %s rec.mended.wav)" -eq $(( $(stat -c %s rec.wav) )) ] || { echo "the mended copy is not whole" >&2; exit 1; }
+rm -f rec.wav rec.mended.wav copy.dat
+
 run_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
   '"$capwav" small/*'
 
@@ -110,7 +121,7 @@ wait "$capwav_pid"
 rm -f dirty-1.dat dirty-1.dat.wav
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F): new and existing ${size_mib} MiB, small ${small_count} x ${small_kib} KiB"
-for name in new existing small new-durable existing-durable small-durable; do
+for name in new existing small new-durable existing-durable small-durable mend-durable; do
   awk -v name="$name" '
     function median(values, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }

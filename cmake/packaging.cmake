@@ -56,7 +56,9 @@ schedule; what it lacks is asked for on the console.
 capwav-info shows what an I/Q WAV file holds (format, frequency, times,
 whether the data is complete), can describe it as SigMF metadata, and
 draws a waterfall picture of its spectrum over time, with the radio
-frequency and the UTC clock on its axes.")
+frequency and the UTC clock on its axes. It finds recordings whose header
+no longer matches their data (sizes wrapped past 4 GiB, capped or never
+written) and mends them into whole RIFF or RF64 copies.")
 set(CPACK_PACKAGE_CONTACT "The capwav developers <developers@capwav.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://capwav.org/")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
