@@ -121,21 +121,7 @@ class FullDisk final : public platform::Disk {
 
 // A recording of `length` bytes under a 44-byte header whose data size was never written.
 std::string neverWritten(std::size_t length) {
-    wav::ByteWriter out;
-    out.tag("RIFF");
-    out.u32(0);
-    out.tag("WAVE");
-    out.tag("fmt ");
-    out.u32(16);
-    out.u16(1);
-    out.u16(2);
-    out.u32(2'000'000);
-    out.u32(8'000'000);
-    out.u16(4);
-    out.u16(16);
-    out.tag("data");
-    out.u32(0);
-    std::string file(out.bytes().begin(), out.bytes().end());
+    std::string file = testing_support::recorderHeader(0);
     for (std::size_t i = 0; i < length; ++i) {
         file += static_cast<char>(i * 7 + i / 4096);
     }

@@ -227,9 +227,8 @@ namespace {
 
 TEST(Faults, AMendOnAFullDiskSaysSoLeavesNothingAndKeepsTheOriginal) {
     Scratch scratch;
-    // A 44-byte header whose data size was never written, over 4 MiB of samples.
-    std::string header("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1E\0\0\x12\x7A\0\x04\0\x10\0data\0\0\0\0", 44);
-    const std::string original = header + CAPTURE;
+    // A header whose data size was never written, over 4 MiB of samples.
+    const std::string original = testing_support::recorderHeader(0) + CAPTURE;
     scratch.write("rec.wav", original);
     testing_support::RunOptions options = scratch.options();
     options.fileSizeLimit = 1024 * 1024 + 3;

@@ -153,9 +153,7 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
             }
             GTEST_SKIP() << "needs " << (LENGTH + GIB) / GIB << " GiB free beside " << scratch.work();
         }
-        std::string header("RIFF\xFF\xFF\xFF\xFFWAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1E\0\0\x12\x7A\0\x04\0\x10\0data", 40);
-        header += std::string{static_cast<char>(c.declared), static_cast<char>(c.declared >> 8),
-                              static_cast<char>(c.declared >> 16), static_cast<char>(c.declared >> 24)};
+        const std::string header = testing_support::recorderHeader(c.declared);
         const std::string start = testing_support::capturePattern(4096, 31);
         const std::string boundary = testing_support::capturePattern(8192, 32);
         const std::string end = testing_support::capturePattern(4096, 33);

@@ -9,30 +9,12 @@
 namespace {
 
 using testing_support::consoleText;
+using testing_support::recorderHeader;
 using testing_support::RunResult;
 using testing_support::Scratch;
 
-// A header of "fmt " (16 bytes, 2 Msps) and "data" declaring `declared` bytes, as most recorders
-// write it, with no "auxi" (which capwav-info names as a problem of its own); or capwav's own
-// 218-byte header with "fmt " of 18 bytes and "auxi".
-std::string recorderHeader(std::uint32_t declared) {
-    wav::ByteWriter out;
-    out.tag("RIFF");
-    out.u32(declared == 0 ? 0 : declared + 36);
-    out.tag("WAVE");
-    out.tag("fmt ");
-    out.u32(16);
-    out.u16(1);
-    out.u16(2);
-    out.u32(2'000'000);
-    out.u32(8'000'000);
-    out.u16(4);
-    out.u16(16);
-    out.tag("data");
-    out.u32(declared);
-    return {out.bytes().begin(), out.bytes().end()};
-}
-
+// capwav's own 218-byte header, with "fmt " of 18 bytes and "auxi"; recorderHeader() has none
+// (which capwav-info names as a problem of its own).
 std::string capwavHeader(std::uint32_t declared) {
     std::vector<std::uint8_t> header = wav::buildWaveHeader(
         declared, {137'500'000, 2'000'000},

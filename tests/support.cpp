@@ -1,5 +1,7 @@
 #include "tests/support.h"
 
+#include "wav/little_endian.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -36,6 +38,24 @@ InDirectory::InDirectory(const std::filesystem::path& directory)
 InDirectory::~InDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
+}
+
+std::string recorderHeader(std::uint32_t dataSize) {
+    wav::ByteWriter out;
+    out.tag("RIFF");
+    out.u32(dataSize == 0 ? 0 : dataSize + 36);
+    out.tag("WAVE");
+    out.tag("fmt ");
+    out.u32(16);
+    out.u16(1);
+    out.u16(2);
+    out.u32(2'000'000);
+    out.u32(8'000'000);
+    out.u16(4);
+    out.u16(16);
+    out.tag("data");
+    out.u32(dataSize);
+    return {out.bytes().begin(), out.bytes().end()};
 }
 
 }  // namespace testing_support
