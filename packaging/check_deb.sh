@@ -21,9 +21,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 printf '1 137.5 pass-a 2\n' > "$scratch/schedule.txt"
 cp examples/pass-a-0830.dat "$scratch/"
-(cd "$scratch" && capwav pass-a-0830.dat < /dev/null) | grep -q -- '-> pass-a-0830.dat.wav' || { echo "installed capwav did not convert"; exit 1; }
+# Whole outputs first, then the checks: `grep -q` in a pipe would leave early and end the program
+# by a broken pipe part-way through its last line.
+converted=$(cd "$scratch" && capwav pass-a-0830.dat < /dev/null) || { echo "installed capwav failed"; exit 1; }
+grep -q -- '-> pass-a-0830.dat.wav' <<<"$converted" || { echo "installed capwav did not convert"; exit 1; }
 cmp <(tail -c +219 "$scratch/pass-a-0830.dat.wav") examples/pass-a-0830.dat
-(cd "$scratch" && capwav-info pass-a-0830.dat.wav) | grep -qx '  centre frequency: 137500000 Hz (137.5 MHz)' || { echo "installed capwav-info did not read the output"; exit 1; }
+described=$(cd "$scratch" && capwav-info pass-a-0830.dat.wav) || { echo "installed capwav-info failed"; exit 1; }
+grep -qx '  centre frequency: 137500000 Hz (137.5 MHz)' <<<"$described" || { echo "installed capwav-info did not read the output"; exit 1; }
+(cd "$scratch" && capwav-info --waterfall pass-a-0830.dat.wav > /dev/null) && [ -s "$scratch/pass-a-0830.dat.png" ] || { echo "installed capwav-info drew no waterfall"; exit 1; }
 for page in capwav capwav-info; do
   man -w "$page" >/dev/null || { echo "man does not find $page(1)"; exit 1; }
   man -P cat "$page" 2>/dev/null | grep -q "capwav $version" || { echo "the $page man page lacks the version"; exit 1; }
