@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -179,6 +178,22 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, PowerCut, testing::ValuesIn(FILE_SYSTEMS),
                              return std::string(info.param.name);
                          });
 
+// The text of the `index`th quoted argument of a traced call, or nothing.
+std::string quotedIn(const std::string& line, int index) {
+    std::size_t open = 0;
+    for (int i = 0;; ++i) {
+        open = line.find('"', open);
+        std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos) {
+            return "";
+        }
+        if (i == index) {
+            return line.substr(open + 1, close - open - 1);
+        }
+        open = close + 1;
+    }
+}
+
 // The order the promise rests on, seen in the calls capwav makes: the data flushed, then the
 // name given, then the directory flushed, for a new output and for one over an earlier file.
 TEST(PowerCut, DataIsFlushedBeforeTheNameAndTheDirectoryAfter) {
@@ -199,24 +214,21 @@ TEST(PowerCut, DataIsFlushedBeforeTheNameAndTheDirectoryAfter) {
 
     // Each output's calls, from its data flush on, named by what they do.
     std::vector<std::string> steps;
-    std::regex flushData(R"re(^fdatasync\((\d+)\) += 0)re");
-    std::regex linkIn(R"re(^linkat\(AT_FDCWD, "/proc/self/fd/\d+", AT_FDCWD, "([^"]+)".* += 0)re");
-    std::regex renameOver(R"re(^rename(?:at2?)?\(.*"(\.[^"]+\.tmp)", .*"([^"]+)".* += 0)re");
-    std::regex openDirectory(R"re(^openat\(AT_FDCWD, "\.", O_RDONLY[^)]*O_DIRECTORY[^)]*\) += (\d+))re");
-    std::regex flushFile(R"re(^fsync\((\d+)\) += 0)re");
     std::string directoryFd;
     std::istringstream lines(read(trace));
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, match, flushData)) {
+        std::string result = line.substr(line.rfind("= ") + 2);
+        result = result.substr(0, result.find(' '));
+        if (line.starts_with("fdatasync(") && result == "0") {
             steps.push_back("flush data");
-        } else if (std::regex_search(line, match, linkIn)) {
-            steps.push_back("link " + match[1].str());
-        } else if (std::regex_search(line, match, renameOver)) {
-            steps.push_back("rename to " + match[2].str());
-        } else if (std::regex_search(line, match, openDirectory)) {
-            directoryFd = match[1].str();
-        } else if (std::regex_search(line, match, flushFile) && match[1].str() == directoryFd) {
+        } else if (line.starts_with("linkat(AT_FDCWD, \"/proc/self/fd/") && result == "0") {
+            steps.push_back("link " + quotedIn(line, 1));
+        } else if (line.starts_with("rename") && result == "0") {
+            steps.push_back("rename to " + quotedIn(line, 1));
+        } else if (line.starts_with("openat(AT_FDCWD, \".\", O_RDONLY") &&
+                   line.find("O_DIRECTORY") != std::string::npos) {
+            directoryFd = result;
+        } else if (line.starts_with("fsync(" + directoryFd + ")") && result == "0") {
             steps.push_back("flush directory");
         }
     }
