@@ -80,6 +80,12 @@ const FaultCase FAULT_CASES[] = {
      std::nullopt, capLine("Failed to write"),
      // The user's link is theirs; nothing of the capture landed anywhere.
      [](const Scratch& s) { EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "/dev/full"); }},
+    // /dev/null has nothing to flush, and says so: that is no failure.
+    {"an output linked to a device is written as it stands",
+     [](const Scratch& s) { fs::create_symlink("/dev/null", s.path("cap-1.dat.wav")); }, "cap-1.dat",
+     std::nullopt, line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + "\n",
+     [](const Scratch& s) { EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "/dev/null"); },
+     true, 0},
     {"an output linked to a file, with a full disk",
      [](const Scratch& s) {
          s.write("kept.wav", EARLIER);
