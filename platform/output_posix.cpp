@@ -194,6 +194,9 @@ class PosixSink final : public Sink {
             ::sync_file_range(fd_, waitedTo_, oldest - waitedTo_,
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                   SYNC_FILE_RANGE_WAIT_AFTER);
+            // On the disk now, those pages need not stay in memory: the next steps reuse them
+            // instead of taking fresh ones.
+            ::posix_fadvise(fd_, waitedTo_, oldest - waitedTo_, POSIX_FADV_DONTNEED);
             waitedTo_ = oldest;
             first_ = (first_ + 1) % IN_FLIGHT;
             --inFlight_;
