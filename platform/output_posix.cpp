@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/output.h"
@@ -181,28 +182,29 @@ class PosixSink final : public Sink {
 
     void startWriteBack() override {
 #ifdef __linux__
+        if (placement_ == Placement::asItStands) {
+            return;
+        }
         // The position covers bytes the kernel copy wrote past write() too.
         off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        off_t started = inFlight_ == 0 ? waitedTo_ : stepEnds_[(first_ + inFlight_ - 1) % IN_FLIGHT];
-        if (placement_ == Placement::asItStands || end <= started) {
+        off_t started = stepEnds_.empty() ? waitedTo_ : stepEnds_.back();
+        if (end <= started) {
             return;
         }
         ::sync_file_range(fd_, started, end - started, SYNC_FILE_RANGE_WRITE);
-        if (inFlight_ == IN_FLIGHT) {
-            // The oldest step must be on its way to the disk before another may start.
-            off_t oldest = stepEnds_[first_];
+        stepEnds_.push_back(end);
+        if (stepEnds_.size() > IN_FLIGHT) {
+            // The oldest step reaches the disk before the copy goes on, so that no more than
+            // IN_FLIGHT steps are ever unwritten; its pages are then let go, and the next steps
+            // reuse them instead of taking fresh ones.
+            off_t oldest = stepEnds_.front();
             ::sync_file_range(fd_, waitedTo_, oldest - waitedTo_,
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                   SYNC_FILE_RANGE_WAIT_AFTER);
-            // On the disk now, those pages need not stay in memory: the next steps reuse them
-            // instead of taking fresh ones.
             ::posix_fadvise(fd_, waitedTo_, oldest - waitedTo_, POSIX_FADV_DONTNEED);
             waitedTo_ = oldest;
-            first_ = (first_ + 1) % IN_FLIGHT;
-            --inFlight_;
+            stepEnds_.pop_front();
         }
-        stepEnds_[(first_ + inFlight_) % IN_FLIGHT] = end;
-        ++inFlight_;
 #endif
     }
 
@@ -301,13 +303,10 @@ class PosixSink final : public Sink {
     std::string target_;     // the name the output goes under
     std::string temporary_;  // the hidden name, for Placement::hidden
     bool replacing_;         // whether a file of that name existed when the output was made
-    // Write-back: waited for up to waitedTo_; started, not yet waited for, up to each of the
-    // inFlight_ step ends from stepEnds_[first_] on.
+    // Write-back: on the disk up to waitedTo_, started up to each of stepEnds_.
     static constexpr std::size_t IN_FLIGHT = 4;
     off_t waitedTo_ = 0;
-    off_t stepEnds_[IN_FLIGHT] = {};
-    std::size_t first_ = 0;
-    std::size_t inFlight_ = 0;
+    std::deque<off_t> stepEnds_;
 };
 
 std::optional<std::string> resolvedLink(const std::string& path) {
