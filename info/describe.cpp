@@ -1,6 +1,5 @@
 #include "info/describe.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string_view>

@@ -59,9 +59,7 @@ std::string mendFile(const std::string& path, const wav::WaveReport& report,
         (report.auxi && report.auxi->size > LARGEST_HEADER_CHUNK)) {
         return notPossible("its header chunks are too large", failed);
     }
-    wav::ReadAt readAt = [&](std::uint64_t offset, std::span<std::byte> buffer) {
-        return source.readAt(offset, buffer);
-    };
+    wav::ReadAt readAt = wav::readerOf(source);
     std::optional<std::vector<std::uint8_t>> format =
         wav::readBytes(readAt, report.format->bodyOffset, report.format->size);
     std::optional<std::vector<std::uint8_t>> auxi;

@@ -92,9 +92,7 @@ wav::WaveReport inspect(platform::Source& source) {
         unreadable.problem = wav::ReadProblem::cannotRead;
         return unreadable;
     }
-    return wav::readWave([&](std::uint64_t offset,
-                             std::span<std::byte> buffer) { return source.readAt(offset, buffer); },
-                         *size);
+    return wav::readWave(wav::readerOf(source), *size);
 }
 
 // The block of one file, with what the options ask for; whether it counts against the exit

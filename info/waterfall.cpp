@@ -60,12 +60,7 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
 
 std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
                            platform::Source& source, platform::Disk& disk, bool& problem) {
-    Waterfall waterfall = drawWaterfallOf(
-        report,
-        [&](std::uint64_t offset, std::span<std::byte> buffer) {
-            return source.readAt(offset, buffer);
-        },
-        fileNameOf(path));
+    Waterfall waterfall = drawWaterfallOf(report, wav::readerOf(source), fileNameOf(path));
     if (!waterfall.png) {
         problem = true;
         return "  waterfall: not drawn, " + waterfall.reason + "\n";

@@ -106,6 +106,12 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
 
 }  // namespace
 
+ReadAt readerOf(platform::Source& source) {
+    return [&source](std::uint64_t offset, std::span<std::byte> buffer) {
+        return source.readAt(offset, buffer);
+    };
+}
+
 std::optional<std::vector<std::uint8_t>> readBytes(const ReadAt& readAt, std::uint64_t offset,
                                                    std::size_t count) {
     std::vector<std::uint8_t> bytes(count);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "wav/recording_times.h"
 
 namespace wav {
@@ -70,6 +71,9 @@ struct WaveReport {
     std::optional<AuxiChunk> auxi;
     std::optional<DataChunk> data;
 };
+
+// A file's reads by offset, as the reader takes them.
+ReadAt readerOf(platform::Source& source);
 
 // Reads exactly `count` bytes at `offset`, or nothing when the file ends first or a read fails.
 std::optional<std::vector<std::uint8_t>> readBytes(const ReadAt& readAt, std::uint64_t offset,
