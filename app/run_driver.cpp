@@ -12,10 +12,29 @@
 #include "wav/payload_copy.h"
 #include "wav/wave_output.h"
 
+#ifndef CAPWAV_VERSION
+#error "CAPWAV_VERSION is the project's version, from CMakeLists.txt"
+#endif
+
 namespace app {
 namespace {
 
 constexpr double HZ_PER_MHZ = 1'000'000.0;
+
+constexpr std::string_view HELP =
+    "Usage: capwav CAPTURE...\n"
+    "Wraps each raw I/Q capture in a WAV file with an auxi chunk that records its centre\n"
+    "frequency and its start and stop times. The frequency and sample rate come from\n"
+    "schedule.txt in the working directory (lines of: number, MHz, name, Msps), found by the\n"
+    "capture's name up to its last '-'; what it lacks is asked for here.\n"
+    "Each output is the capture's file name with .wav appended, in the working directory; an\n"
+    "earlier file of that name is replaced only once the new one is complete and on the disk.\n"
+    "Captures are 16-bit I/Q and copied byte for byte, except those named .cu8 (unsigned\n"
+    "8-bit), .cs8 (signed 8-bit), .cf32 or .cfile (32-bit float), which become 16-bit.\n"
+    "  --help     show this help (only as the first argument)\n"
+    "  --version  show the version (only as the first argument)\n"
+    "Exit status: 0 when every capture was converted, 1 when schedule.txt cannot be read,\n"
+    "2 when any capture was not converted.";
 
 double promptMHz(std::string_view prompt, Run& run) {
     run.out << prompt << std::flush;
@@ -116,6 +135,15 @@ bool convertCapture(const std::string& path, Run& run) {
 
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   platform::Disk& disk) {
+    // Only an exact first argument: "./--help" still names a capture.
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "--version")) {
+        if (arguments[0] == "--help") {
+            out << HELP << std::endl;
+        } else {
+            out << "capwav " << CAPWAV_VERSION << std::endl;
+        }
+        return EXIT_ALL_CONVERTED;
+    }
     schedule::LoadedSchedule loaded =
         schedule::loadSchedule(std::string{schedule::SCHEDULE_FILE_NAME}, disk);
     if (loaded.error != schedule::LoadError::none) {

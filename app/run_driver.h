@@ -28,7 +28,8 @@ inline constexpr int EXIT_ALL_CONVERTED = 0;       // an empty capture counts: n
 inline constexpr int EXIT_CANNOT_START = 1;        // the schedule cannot be read
 inline constexpr int EXIT_SOME_NOT_CONVERTED = 2;  // the run went on past a capture it could not convert
 
-// The whole run; returns one of the exit statuses above.
+// The whole run; returns one of the exit statuses above. "--help" or "--version" as the first
+// argument answers that alone, without the schedule.
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   platform::Disk& disk = platform::systemDisk());
 

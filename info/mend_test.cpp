@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "info/run_info.h"
@@ -81,17 +82,18 @@ TEST(PlanMend, TheSameChunksAroundTheDataInWholeFrames) {
     }
 }
 
-// The real disk for the original; every output it makes fails once `room` bytes are written.
-class FullDisk final : public platform::Disk {
+// The real disk for the original; every output it makes fails once `room` bytes are written, and
+// its commit fails when `commitFails`.
+class FaultyDisk final : public platform::Disk {
   public:
-    explicit FullDisk(std::uint64_t room) : room_(room) {}
+    FaultyDisk(std::uint64_t room, bool commitFails) : room_(room), commitFails_(commitFails) {}
     std::unique_ptr<platform::Source> openInput(const std::string& path) override {
         return platform::systemDisk().openInput(path);
     }
     platform::Created createOutput(const std::string& path, const platform::Source& source) override {
         platform::Created created = platform::systemDisk().createOutput(path, source);
         if (created.sink) {
-            created.sink = std::make_unique<Filling>(std::move(created.sink), room_);
+            created.sink = std::make_unique<Filling>(std::move(created.sink), room_, commitFails_);
         }
         return created;
     }
@@ -100,8 +102,8 @@ class FullDisk final : public platform::Disk {
     // No kernel copy: every byte goes through write(), where the room runs out.
     class Filling final : public platform::Sink {
       public:
-        Filling(std::unique_ptr<platform::Sink> real, std::uint64_t room)
-            : real_(std::move(real)), room_(room) {}
+        Filling(std::unique_ptr<platform::Sink> real, std::uint64_t room, bool commitFails)
+            : real_(std::move(real)), room_(room), commitFails_(commitFails) {}
         bool reserve(std::uint64_t) override { return true; }
         bool write(std::span<const std::byte> bytes) override {
             if (bytes.size() > room_) {
@@ -110,13 +112,17 @@ class FullDisk final : public platform::Disk {
             room_ -= bytes.size();
             return real_->write(bytes);
         }
-        std::optional<platform::FileId> commit() override { return real_->commit(); }
+        std::optional<platform::FileId> commit() override {
+            return commitFails_ ? std::nullopt : real_->commit();
+        }
 
       private:
         std::unique_ptr<platform::Sink> real_;
         std::uint64_t room_;
+        bool commitFails_;
     };
     std::uint64_t room_;
+    bool commitFails_;
 };
 
 // A recording of `length` bytes under a 44-byte header whose data size was never written.
@@ -134,25 +140,36 @@ std::string read(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-TEST(Mend, AFullDiskMidMendSaysSoLeavesNothingAndKeepsTheOriginal) {
-    testing_support::ScratchDirectory scratch;
-    testing_support::InDirectory inside(scratch.path());
-    const std::string original = neverWritten(40 * 1024 * 1024);
-    std::ofstream("rec.wav", std::ios::binary) << original;
-    FullDisk disk(20 * 1024 * 1024);
-    std::ostringstream out;
-    EXPECT_EQ(runInfo({"--mend", "rec.wav"}, out, disk), 1);
-    EXPECT_NE(out.str().find("  mend: rec.mended.wav could not be written (is the disk full?); "
-                             "nothing of it is left\n"),
-              std::string::npos)
-        << out.str();
-    EXPECT_FALSE(std::filesystem::exists("rec.mended.wav"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.push_back(entry.path().filename().string());
+TEST(Mend, AFailedWriteOrCommitSaysSoLeavesNothingAndKeepsTheOriginal) {
+    struct Case {
+        const char* what;
+        std::uint64_t room;
+        bool commitFails;
+    } cases[] = {
+        {"the disk fills mid-mend", 20 * 1024 * 1024, false},
+        {"the flush and rename at the end fail", std::numeric_limits<std::uint64_t>::max(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDirectory scratch;
+        testing_support::InDirectory inside(scratch.path());
+        const std::string original = neverWritten(40 * 1024 * 1024);
+        std::ofstream("rec.wav", std::ios::binary) << original;
+        FaultyDisk disk(c.room, c.commitFails);
+        std::ostringstream out;
+        EXPECT_EQ(runInfo({"--mend", "rec.wav"}, out, disk), 1);
+        EXPECT_NE(out.str().find("  mend: rec.mended.wav could not be written (is the disk full?); "
+                                 "nothing of it is left\n"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_FALSE(std::filesystem::exists("rec.mended.wav"));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"rec.wav"}) << "a temporary file was left";
+        EXPECT_TRUE(testing_support::sameBytes(read("rec.wav"), original));
     }
-    EXPECT_EQ(names, std::vector<std::string>{"rec.wav"}) << "a temporary file was left";
-    EXPECT_TRUE(testing_support::sameBytes(read("rec.wav"), original));
 }
 
 TEST(Mend, ProgressShowsOnATerminalOnly) {

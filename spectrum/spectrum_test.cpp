@@ -55,6 +55,19 @@ TEST(RowSpectrum, AToneLandsInItsColumnAtItsLevel) {
     }
 }
 
+TEST(RowSpectrum, AToneBetweenBinsLeaksLittleFarAway) {
+    // Half a bin off, where windows part: Hann's leakage 50 bins away is near -112 dB, a
+    // Hamming window's near -60 dB.
+    std::vector<float> row = rowSpectrum(samplesFromBytes(toneBytes(100'500, 1.0, ROW_FRAMES)));
+    ASSERT_EQ(row.size(), FFT_SIZE);
+    std::size_t tone = FFT_SIZE / 2 + 100;  // the lower of the two bins the tone lies between
+    EXPECT_GT(row[tone], -2.0f);            // Hann loses 1.4 dB half a bin off
+    for (std::size_t column : {tone - 50, tone + 1 + 50}) {
+        SCOPED_TRACE(column);
+        EXPECT_LT(row[column], -90.0f);
+    }
+}
+
 TEST(RowSpectrum, SilenceAndAShortBlockStayFinite) {
     std::vector<float> silent = rowSpectrum(samplesFromBytes(std::vector<std::byte>(4 * FFT_SIZE)));
     EXPECT_NEAR(silent[100], -200.0f, 0.01);

@@ -110,6 +110,15 @@ const DialogueCase DIALOGUE_CASES[] = {
     {.what = "no arguments: only the schedule's echo",
      .schedule = "1 137.62 CAP1 2\n5 433.92 CAP2\n",
      .output = "CAP1: 137.62 MHz @ 2 Msps\nCAP2: 433.92 MHz @ 1 Msps\n\n"},
+    {.what = "--version as the first argument needs no schedule and converts nothing",
+     .captures = {{"a-1.dat", bytes(8)}},
+     .arguments = {"--version", "a-1.dat"},
+     .output = "capwav " CAPWAV_VERSION "\n"},
+    {.what = "an option anywhere but first, or behind ./, names a capture",
+     .schedule = "",
+     .arguments = {"./--help", "--version"},
+     .output = "\n./--help\nFailed to open\n--version\nFailed to open\n",
+     .exitStatus = 2},
     {.what = "no schedule: nothing is touched",
      .captures = {{"a-1.dat", bytes(8)}},
      .arguments = {"a-1.dat"},
@@ -298,6 +307,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dialogue, testing::ValuesIn(DIALOGUE_CASES),
                          [](const testing::TestParamInfo<DialogueCase>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+TEST(Help, SaysHowToUseItWithoutTheScheduleAndTouchesNothing) {
+    Scratch scratch;
+    scratch.write("a-1.dat", bytes(8));
+    testing_support::RunResult result = scratch.run({"--help", "a-1.dat"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.output.starts_with("Usage: capwav CAPTURE...\n")) << result.output;
+    for (const char* said : {"schedule.txt", "working directory", ".cu8", ".cf32", "Exit status"}) {
+        EXPECT_NE(result.output.find(said), std::string::npos) << said << " in " << result.output;
+    }
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"a-1.dat"});
+}
 
 // The start time: the capture's birth, unless that is later than its last write (a copy that
 // kept its modification time); then the last write less the duration.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -240,6 +241,56 @@ TEST(PowerCut, DataIsFlushedBeforeTheNameAndTheDirectoryAfter) {
     EXPECT_TRUE(steps[4].starts_with("link ./.pass-b-0900.dat.wav.")) << steps[4];
     EXPECT_EQ(std::vector<std::string>(steps.begin() + 5, steps.end()),
               (std::vector<std::string>{"rename to pass-b-0900.dat.wav", "flush directory"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Write-back as the copy goes: each 16 MiB step is started on its way as it is copied, and from
+// the fifth step on the oldest one still on its way is waited for, so that no more than four
+// steps of the output are ever unwritten.
+TEST(PowerCut, WriteBackWaitsForTheOldestOfFourSteps) {
+    SKIP_OR_FAIL_IF_MISSING("strace");
+    testing_support::Scratch scratch;
+    scratch.write("schedule.txt", SCHEDULE);
+    scratch.write("pass-a-0830.dat", "");
+    fs::resize_file(scratch.path("pass-a-0830.dat"), 96 * MIB);  // sparse: quick to make
+    fs::path trace = scratch.path("trace.txt");
+    testing_support::RunResult result = testing_support::runProgram(
+        "/usr/bin/strace", {"-o", trace.string(), "-e", "trace=sync_file_range", CAPWAV_PROGRAM,
+                            "pass-a-0830.dat"},
+        scratch.options());
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+
+    std::vector<std::string> calls;
+    std::istringstream lines(read(trace));
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long long offset = 0;
+        unsigned long long count = 0;
+        char flags[128] = {};
+        if (std::sscanf(line.c_str(), "sync_file_range(%*d, %llu, %llu, %127[A-Z_|]", &offset,
+                        &count, flags) == 3) {
+            std::string kind = std::string_view(flags) == "SYNC_FILE_RANGE_WRITE" ? "start " : "";
+            if (std::string_view(flags) ==
+                "SYNC_FILE_RANGE_WAIT_BEFORE|SYNC_FILE_RANGE_WRITE|SYNC_FILE_RANGE_WAIT_AFTER") {
+                kind = "wait ";
+            }
+            calls.push_back((kind.empty() ? std::string(flags) + " " : kind) +
+                            std::to_string(offset) + ".." + std::to_string(offset + count));
+        }
+    }
+    // The steps end where each 16 MiB of the payload does, after the 218-byte header.
+    auto end = [](int step) { return step == 0 ? 0 : 218 + step * 16 * MIB; };
+    std::vector<std::string> expected;
+    for (int step = 1; step <= 6; ++step) {
+        expected.push_back("start " + std::to_string(end(step - 1)) + ".." + std::to_string(end(step)));
+        if (step >= 5) {
+            expected.push_back("wait " + std::to_string(end(step - 5)) + ".." +
+                               std::to_string(end(step - 4)));
+        }
+    }
+    EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -258,6 +258,8 @@ TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
     const std::uint64_t GIB = std::uint64_t{1} << 30;
     std::vector<std::uint8_t> list = Builder("RIFF").chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv)).bytes();
     list.erase(list.begin(), list.begin() + 12);  // the chunk alone
+    std::vector<std::uint8_t> padThenList = {0};
+    padThenList.insert(padThenList.end(), list.begin(), list.end());
     struct Case {
         const char* what;
         MemoryFile file;
@@ -273,6 +275,7 @@ TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
         {"a size too short by a frame and a half", recorderFile(96, 102), 96, 6, 0},
         {"a LIST chunk after the data", recorderFile(100, 100, list), 100, 0, 0},
         {"a pad byte after odd data", recorderFile(99, 99, {0}), 99, 0, 0},
+        {"odd data, its pad byte and a LIST after it", recorderFile(99, 99, padThenList), 99, 0, 0},
         {"three stray bytes", recorderFile(100, 100, {1, 2, 3}), 100, 0, 3},
         {"truncated", recorderFile(1000, 100), 100, 0, 0},
     };
@@ -286,7 +289,7 @@ TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
         EXPECT_LE(report.data->present, report.data->declared);
         EXPECT_EQ(report.data->beyond, c.beyond);
         EXPECT_EQ(report.data->stray, c.stray);
-        EXPECT_LE(c.file.furthest, 44 + report.data->declared + 16 + list.size())
+        EXPECT_LE(c.file.furthest, 44 + report.data->declared + 17 + list.size())
             << "the reader went into the payload";
     }
 }
