@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file.h"
+#include "wav/sample_conversion.h"
 
 namespace app {
 
@@ -24,5 +25,10 @@ std::string captureKey(std::string_view path,
 // not beside the input.
 std::string outputPathFor(std::string_view path,
                           std::string_view separators = platform::directorySeparators());
+
+// What the capture holds, by the field's names for it (any case): ".cu8" unsigned 8-bit, ".cs8"
+// signed 8-bit, ".cf32" and ".cfile" 32-bit float; any other name 16-bit.
+wav::SampleFormat sampleFormatFor(std::string_view path,
+                                  std::string_view separators = platform::directorySeparators());
 
 }  // namespace app

@@ -63,7 +63,8 @@ AskedSettings settingsFor(const std::string& path, Run& run) {
 // Writes the output of one capture and puts it in place, or says why not; an output that is not
 // complete is never put in place, and an earlier file of its name then stays.
 bool writeOutput(const std::string& outputPath, platform::Source& input, std::uint64_t dataLength,
-                 const wav::CaptureSettings& settings, Run& run) {
+                 const wav::CaptureSettings& settings, Run& run,
+                 const wav::CaptureBytesBehind& behind) {
     std::ostream& out = run.out;
     platform::Created created = run.disk.createOutput(outputPath, input);
     if (!created.sink) {
@@ -83,7 +84,7 @@ bool writeOutput(const std::string& outputPath, platform::Source& input, std::ui
         wav::writeWaveFile(*created.sink, input, dataLength, settings, run.buffer, [&] {
             out << '.' << std::flush;
             dotsShown = true;
-        });
+        }, behind);
     std::optional<platform::FileId> placed;
     if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
         error = wav::WriteError::write;
@@ -126,11 +127,40 @@ bool convertCapture(const std::string& path, Run& run) {
         return false;
     }
     std::string outputPath = outputPathFor(path);
+    wav::SampleFormat format = sampleFormatFor(path);
     out << " (" << schedule::formatGeneral(asked.frequencyHz / HZ_PER_MHZ) << " MHz @ "
         << schedule::formatGeneral(asked.sampleRateHz / HZ_PER_MHZ) << " Msps)"
-        << " -> " << outputPath << std::endl;
+        << " -> " << outputPath;
+    if (format != wav::SampleFormat::signed16) {
+        out << " (from " << wav::conversionName(format) << ")";
+    }
+    out << std::endl;
 
-    return writeOutput(outputPath, *input, dataLength, formed.settings, run);
+    if (format == wav::SampleFormat::signed16) {
+        return writeOutput(outputPath, *input, dataLength, formed.settings, run, {});
+    }
+    // The header, the room and the times follow the converted samples; the dots, the capture.
+    wav::ConvertingSource converted(*input, format);
+    bool written = writeOutput(
+        outputPath, converted, wav::convertedLength(format, dataLength), formed.settings, run,
+        [&](std::uint64_t copied) { return converted.captureBytesBehind(copied); });
+    if (written) {
+        std::string closing;
+        if (converted.clipped() > 0) {
+            closing = std::to_string(converted.clipped()) +
+                      (converted.clipped() == 1 ? " sample clipped" : " samples clipped");
+        }
+        if (converted.leftOut() > 0) {
+            closing += (closing.empty() ? "" : ", ") + std::string("the last ") +
+                       std::to_string(converted.leftOut()) +
+                       (converted.leftOut() == 1 ? " byte" : " bytes") +
+                       " left out: less than a sample";
+        }
+        if (!closing.empty()) {
+            out << closing << std::endl;
+        }
+    }
+    return written;
 }
 
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,

@@ -313,7 +313,8 @@ TEST(Help, SaysHowToUseItWithoutTheScheduleAndTouchesNothing) {
     scratch.write("a-1.dat", bytes(8));
     testing_support::RunResult result = scratch.run({"--help", "a-1.dat"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(result.output.starts_with("Usage: capwav CAPTURE...\n")) << result.output;
+    EXPECT_TRUE(result.output.starts_with(testing_support::consoleText("Usage: capwav CAPTURE...\n")))
+        << result.output;
     for (const char* said : {"schedule.txt", "working directory", ".cu8", ".cf32", "Exit status"}) {
         EXPECT_NE(result.output.find(said), std::string::npos) << said << " in " << result.output;
     }

@@ -200,4 +200,58 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
     }
 }
 
+// An 8-bit capture of 2.1 GiB becomes a 4.2 GiB output: RF64, its sizes from the converted
+// samples, its dots from the capture.
+TEST(LargeCapture, AnEightBitCaptureOverTwoGibibytesBecomesRf64) {
+    constexpr std::uint64_t LENGTH = 2 * GIB + 100 * 1024 * 1024 + 1;  // odd: an I alone at the end
+    Scratch scratch;
+    if (std::filesystem::space(scratch.work()).available < 2 * LENGTH + GIB) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") {
+            FAIL() << "CI has too little room for the large 8-bit capture beside " << scratch.work();
+        }
+        GTEST_SKIP() << "needs " << (2 * LENGTH + GIB) / GIB << " GiB free beside " << scratch.work();
+    }
+    const std::string head = "\x01\x02\xFF\x80";
+    const std::string tail("\x7F\x00\x81", 3);
+    scratch.write("schedule.txt", "1 137.5 rtl 2.4\n");
+    {
+        std::ofstream capture(scratch.path("rtl-1.cu8"), std::ios::binary);
+        capture.write(head.data(), static_cast<std::streamsize>(head.size()));
+        capture.seekp(static_cast<std::streamoff>(LENGTH - tail.size()));
+        capture.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    testing_support::RunResult result = scratch.run({"rtl-1.cu8"});
+    EXPECT_EQ(result.exitStatus, 0);
+    // 2 GiB + 100 MiB is 134 whole runs of 16 MiB, plus a final block of 1 byte: 0 dots more.
+    EXPECT_EQ(result.output, "rtl: 137.5 MHz @ 2.4 Msps\n\n"
+                             "rtl-1.cu8\n"
+                             "2252341249 bytes (137.5 MHz @ 2.4 Msps) -> rtl-1.cu8.wav (from unsigned 8-bit)\n" +
+                                 std::string(134, '.') + "\n");
+    const std::uint64_t data = 2 * LENGTH;
+    const std::filesystem::path wavePath = scratch.path("rtl-1.cu8.wav");
+    ASSERT_EQ(std::filesystem::file_size(wavePath), RF64_HEADER + data);
+    std::ifstream wave(wavePath, std::ios::binary);
+    std::string header(RF64_HEADER + 8, '\0');
+    wave.read(header.data(), static_cast<std::streamsize>(header.size()));
+    EXPECT_EQ(header.substr(0, 4), "RF64");
+    EXPECT_EQ(u64At(header, 20), RF64_HEADER + data - 8);
+    EXPECT_EQ(u64At(header, 28), data);
+    EXPECT_EQ(u64At(header, 36), data / 4);
+    EXPECT_EQ(u32At(header, 60), 2'400'000u);
+    // 1126170624 frames at 2.4 Msps: 469.237 s.
+    testing_support::WaveTimes times = testing_support::readWaveTimes(header, 82);
+    EXPECT_EQ(times.stop - times.start, std::chrono::milliseconds{469'237});
+    EXPECT_EQ(header.substr(RF64_HEADER, 8), std::string("\0\x81\0\x82\0\x7F\0\0", 8));
+    std::string end(6, '\0');
+    wave.seekg(static_cast<std::streamoff>(RF64_HEADER + data - 6));
+    wave.read(end.data(), 6);
+    EXPECT_EQ(end, std::string("\0\xFF\0\x80\0\x01", 6));
+    // In the middle, the sparse capture's zeros: -128 * 256.
+    std::string middle(4, '\0');
+    wave.seekg(static_cast<std::streamoff>(RF64_HEADER + data / 2 / 4 * 4));
+    wave.read(middle.data(), 4);
+    EXPECT_EQ(middle, std::string("\0\x80\0\x80", 4));
+}
+
 }  // namespace

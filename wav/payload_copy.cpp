@@ -44,12 +44,17 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total) {
 platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
                                      platform::Sink& output, std::uint64_t total,
                                      std::span<std::byte> buffer,
-                                     const std::function<void()>& onDot) {
+                                     const std::function<void()>& onDot,
+                                     const CaptureBytesBehind& behind) {
+    auto dotsDue = [&](std::uint64_t copied) {
+        return behind ? progressDotsDue(behind(copied), behind(total))
+                      : progressDotsDue(copied, total);
+    };
     if (header.size() + total <= SHORT_CAPTURE && header.size() + total <= buffer.size()) {
         platform::CopyError error =
             copyShort(header, input, output, static_cast<std::size_t>(total), buffer);
         for (std::uint64_t dot = 0;
-             error == platform::CopyError::none && dot < progressDotsDue(total, total); ++dot) {
+             error == platform::CopyError::none && dot < dotsDue(total); ++dot) {
             onDot();
         }
         return error;
@@ -59,7 +64,7 @@ platform::CopyError copyWithProgress(std::span<const std::byte> header, platform
     }
     std::uint64_t dotsShown = 0;
     return copyInSteps(input, output, total, buffer, [&](std::uint64_t copied) {
-        for (std::uint64_t due = progressDotsDue(copied, total); dotsShown < due; ++dotsShown) {
+        for (std::uint64_t due = dotsDue(copied); dotsShown < due; ++dotsShown) {
             onDot();
         }
     });

@@ -34,11 +34,16 @@ platform::CopyError copyInSteps(platform::Source& input, platform::Sink& output,
                                 std::uint64_t total, std::span<std::byte> buffer,
                                 const std::function<void(std::uint64_t copied)>& onStep);
 
+// How many of the capture's bytes are behind `copied` bytes of the payload. Dots count the
+// capture's bytes, which a converted payload does not hold one for one; empty: the same number.
+using CaptureBytesBehind = std::function<std::uint64_t(std::uint64_t copied)>;
+
 // Writes `header`, then copies exactly `total` bytes after it, calling `onDot` once for every dot
-// as the copy passes its point.
+// as the copy passes its point in the capture.
 platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
                                      platform::Sink& output, std::uint64_t total,
                                      std::span<std::byte> buffer,
-                                     const std::function<void()>& onDot);
+                                     const std::function<void()>& onDot,
+                                     const CaptureBytesBehind& behind = {});
 
 }  // namespace wav

@@ -100,7 +100,7 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
 
 WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
                          const CaptureSettings& settings, std::span<std::byte> buffer,
-                         const std::function<void()>& onDot) {
+                         const std::function<void()>& onDot, const CaptureBytesBehind& behind) {
     platform::FileTimes fileTimes = input.times();
     double duration = captureDurationSeconds(dataLength, settings.sampleRateInt);
     Milliseconds start = recordingStart(fileTimes.created, fileTimes.modified, duration);
@@ -112,7 +112,7 @@ WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::u
         return WriteError::write;
     }
     return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer,
-                            onDot);
+                            onDot, behind);
 }
 
 }  // namespace wav

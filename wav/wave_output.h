@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "wav/payload_copy.h"
 #include "wav/recording_times.h"
 
 namespace wav {
@@ -51,9 +52,11 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
 using WriteError = platform::CopyError;
 
 // Writes the header and exactly dataLength bytes of the input after it, calling onDot for each
-// progress dot. Commits nothing: the caller decides whether the output is put in place.
+// progress dot (counted on the capture's bytes, as `behind` gives them). The sizes and times come
+// from dataLength. Commits nothing: the caller decides whether the output is put in place.
 WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
                          std::uint64_t dataLength, const CaptureSettings& settings,
-                         std::span<std::byte> buffer, const std::function<void()>& onDot);
+                         std::span<std::byte> buffer, const std::function<void()>& onDot,
+                         const CaptureBytesBehind& behind = {});
 
 }  // namespace wav

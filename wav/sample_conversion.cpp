@@ -1,0 +1,192 @@
+#include "wav/sample_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace wav {
+namespace {
+
+// Float input is read through a buffer of its own, no larger than this.
+constexpr std::size_t FLOAT_INPUT_SIZE = 2 * 1024 * 1024;
+
+// Reads until `in` is full or the input ends: the count, or nothing on an error.
+template <typename ReadSome>
+std::optional<std::size_t> readFully(std::span<std::byte> in, ReadSome readSome) {
+    std::size_t filled = 0;
+    while (filled < in.size()) {
+        std::optional<std::size_t> count = readSome(in.subspan(filled));
+        if (!count) {
+            return std::nullopt;
+        }
+        if (*count == 0) {
+            break;
+        }
+        filled += *count;
+    }
+    return filled;
+}
+
+// 8-bit samples into the high byte of 16-bit ones. Each chunk is taken out of `in` before its
+// samples are written, so `in` may be the upper half of `out`: a chunk's output never reaches
+// input not yet taken.
+void widen(std::span<const std::byte> in, std::span<std::byte> out, std::uint8_t flip) {
+    constexpr std::size_t CHUNK = 64;
+    for (std::size_t first = 0; first < in.size(); first += CHUNK) {
+        std::size_t count = std::min(CHUNK, in.size() - first);
+        std::array<std::uint8_t, CHUNK> taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            taken[i] = static_cast<std::uint8_t>(in[first + i]);
+        }
+        std::byte* to = out.data() + 2 * first;
+        for (std::size_t i = 0; i < count; ++i) {
+            to[2 * i] = std::byte{0};
+            to[2 * i + 1] = static_cast<std::byte>(taken[i] ^ flip);
+        }
+    }
+}
+
+std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
+    std::uint64_t clipped = 0;
+    std::size_t samples = in.size() / 4;
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(in[4 * i]) |
+                             static_cast<std::uint32_t>(in[4 * i + 1]) << 8 |
+                             static_cast<std::uint32_t>(in[4 * i + 2]) << 16 |
+                             static_cast<std::uint32_t>(in[4 * i + 3]) << 24;
+        // Exact in double: a float times 2^15, plus a half. Truncating that rounds half away from
+        // zero, as std::lround does, without a call per sample.
+        double scaled = static_cast<double>(std::bit_cast<float>(bits)) * 32768.0;
+        double halfAway = scaled + (scaled < 0 ? -0.5 : 0.5);
+        bool fits = halfAway > -32769.0 && halfAway < 32768.0;  // false for NaN
+        std::int32_t value = fits ? static_cast<std::int32_t>(halfAway)
+                                  : (scaled > 0 ? 32767 : (scaled < 0 ? -32768 : 0));
+        clipped += fits ? 0 : 1;
+        out[2 * i] = static_cast<std::byte>(value & 0xFF);
+        out[2 * i + 1] = static_cast<std::byte>((value >> 8) & 0xFF);
+    }
+    return clipped;
+}
+
+}  // namespace
+
+std::string_view conversionName(SampleFormat format) {
+    switch (format) {
+        case SampleFormat::unsigned8:
+            return "unsigned 8-bit";
+        case SampleFormat::signed8:
+            return "signed 8-bit";
+        case SampleFormat::float32:
+            return "32-bit float";
+        case SampleFormat::signed16:
+            break;
+    }
+    return "";
+}
+
+std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength) {
+    switch (format) {
+        case SampleFormat::unsigned8:
+        case SampleFormat::signed8:
+            return 2 * captureLength;
+        case SampleFormat::float32:
+            return captureLength / 4 * 2;
+        case SampleFormat::signed16:
+            break;
+    }
+    return captureLength;
+}
+
+std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
+                             std::span<std::byte> out) {
+    switch (format) {
+        case SampleFormat::unsigned8:
+            widen(in, out, 0x80);  // v - 128 in two's complement is v with its top bit flipped
+            return 0;
+        case SampleFormat::signed8:
+            widen(in, out, 0);
+            return 0;
+        case SampleFormat::float32:
+            return fromFloats(in, out);
+        case SampleFormat::signed16:
+            std::copy(in.begin(), in.end(), out.begin());
+            break;
+    }
+    return 0;
+}
+
+ConvertingSource::ConvertingSource(platform::Source& capture, SampleFormat format)
+    : capture_(capture), format_(format), captureLength_(capture.length()) {}
+
+std::optional<std::uint64_t> ConvertingSource::length() const {
+    if (!captureLength_) {
+        return std::nullopt;
+    }
+    return convertedLength(format_, *captureLength_);
+}
+
+template <typename ReadInput>
+std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> out,
+                                                         ReadInput readInput) {
+    std::size_t samples = out.size() / 2;
+    if (format_ == SampleFormat::signed16) {
+        return readFully(out.first(samples * 2), readInput);
+    }
+    if (format_ != SampleFormat::float32) {
+        // The capture's bytes go into the upper half, and are widened from there.
+        std::span<std::byte> in = out.subspan(samples, samples);
+        std::optional<std::size_t> got = readFully(in, readInput);
+        if (got) {
+            clipped_ += convertSamples(format_, in.first(*got), out);
+            *got *= 2;
+        }
+        return got;
+    }
+    floats_.resize(std::min(FLOAT_INPUT_SIZE, samples * 4));
+    std::size_t done = 0;
+    while (done < samples) {
+        std::span<std::byte> in = std::span{floats_}.first(std::min(floats_.size(), (samples - done) * 4));
+        std::optional<std::size_t> got = readFully(in, readInput);
+        if (!got) {
+            return std::nullopt;
+        }
+        std::size_t whole = *got / 4;
+        clipped_ += convertSamples(format_, in.first(whole * 4), out.subspan(2 * done));
+        done += whole;
+        if (*got < in.size()) {
+            break;  // the capture ended
+        }
+    }
+    return done * 2;
+}
+
+std::optional<std::size_t> ConvertingSource::read(std::span<std::byte> buffer) {
+    return convertInto(buffer, [&](std::span<std::byte> in) { return capture_.read(in); });
+}
+
+std::optional<std::size_t> ConvertingSource::readAt(std::uint64_t offset,
+                                                    std::span<std::byte> buffer) {
+    if (offset % 2 != 0) {
+        return std::nullopt;
+    }
+    std::uint64_t from = offset / 2 * inputBytesPerSample();
+    return convertInto(buffer, [&](std::span<std::byte> in) {
+        std::optional<std::size_t> count = capture_.readAt(from, in);
+        from += count.value_or(0);
+        return count;
+    });
+}
+
+std::uint64_t ConvertingSource::captureBytesBehind(std::uint64_t copied) const {
+    std::uint64_t captureLength = captureLength_.value_or(0);
+    if (copied >= convertedLength(format_, captureLength)) {
+        return captureLength;
+    }
+    return copied / 2 * inputBytesPerSample();
+}
+
+std::uint64_t ConvertingSource::leftOut() const {
+    return format_ == SampleFormat::float32 ? captureLength_.value_or(0) % 4 : 0;
+}
+
+}  // namespace wav

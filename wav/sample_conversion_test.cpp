@@ -1,0 +1,183 @@
+#include "wav/sample_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "tests/support.h"
+
+namespace wav {
+namespace {
+
+// A capture in memory that hands out at most `most` bytes a read, so that conversions meet
+// reads that end inside a float.
+class MemorySource final : public platform::Source {
+  public:
+    MemorySource(std::string bytes, std::size_t most) : bytes_(std::move(bytes)), most_(most) {}
+    std::optional<std::uint64_t> length() const override { return bytes_.size(); }
+    platform::FileTimes times() const override { return {}; }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+        std::optional<std::size_t> count = readAt(position_, buffer);
+        position_ += count.value_or(0);
+        return count;
+    }
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+        if (offset >= bytes_.size()) {
+            return 0;
+        }
+        std::size_t count = std::min({buffer.size(), most_, bytes_.size() - offset});
+        std::memcpy(buffer.data(), bytes_.data() + offset, count);
+        return count;
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t most_;
+    std::uint64_t position_ = 0;
+};
+
+std::string floatBytes(const std::vector<float>& values) {
+    std::string bytes;
+    for (float value : values) {
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>(bits >> shift);
+        }
+    }
+    return bytes;
+}
+
+std::string le16(std::int32_t value) {
+    auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+// Everything the converting source gives, read in `chunk`-byte requests.
+std::string readAll(ConvertingSource& source, std::size_t chunk) {
+    std::string out;
+    std::vector<std::byte> buffer(chunk);
+    while (std::optional<std::size_t> count = source.read(buffer)) {
+        if (*count == 0) {
+            break;
+        }
+        out.append(reinterpret_cast<const char*>(buffer.data()), *count);
+    }
+    return out;
+}
+
+TEST(ConvertingSource, EveryEightBitValueBecomesItsSixteenBitSample) {
+    std::string every;
+    for (int v = 0; v < 256; ++v) {
+        every += static_cast<char>(v);
+    }
+    every += '\x7F';  // an odd length: the last I has no Q
+    for (SampleFormat format : {SampleFormat::unsigned8, SampleFormat::signed8}) {
+        SCOPED_TRACE(conversionName(format));
+        std::string expected;
+        for (unsigned char v : every) {
+            expected += le16(format == SampleFormat::unsigned8 ? (v - 128) * 256
+                                                               : static_cast<std::int8_t>(v) * 256);
+        }
+        for (std::size_t chunk : {std::size_t{2}, std::size_t{30}, std::size_t{1 << 20}}) {
+            MemorySource capture(every, 7);
+            ConvertingSource converted(capture, format);
+            EXPECT_EQ(converted.length(), 2 * every.size());
+            EXPECT_TRUE(testing_support::sameBytes(readAll(converted, chunk), expected)) << chunk;
+            EXPECT_EQ(converted.clipped(), 0u);
+            EXPECT_EQ(converted.leftOut(), 0u);
+        }
+    }
+}
+
+TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x;
+        std::int32_t sample;
+        bool clipped;
+    } cases[] = {
+        {1.0f, 32767, true},  // +1.0 is a step past the largest sample
+        {-1.0f, -32768, false},
+        {std::nextafter(1.0f, 0.0f), 32767, true},  // 32767.998 rounds to 32768
+        {32767.5f / 32768, 32767, true},   // rounds to 32768
+        {32767.49f / 32768, 32767, false},
+        {std::nextafter(-1.0f, -2.0f), -32768, false},  // rounds to -32768 still
+        {-32768.5f / 32768, -32768, true},
+        {inf, 32767, true},
+        {-inf, -32768, true},
+        {std::numeric_limits<float>::quiet_NaN(), 0, true},
+        {0.0f, 0, false},
+        {-0.0f, 0, false},
+        {1.0f / 65536, 1, false},  // a tie: half away from zero
+        {-1.0f / 65536, -1, false},
+        {3.0f / 65536, 2, false},
+        {1234.0f / 32768, 1234, false},
+        {0.49999997f / 32768, 0, false},
+        {7.0f, 32767, true},
+    };
+    std::vector<float> values;
+    std::string expected;
+    std::uint64_t clipped = 0;
+    for (const Case& c : cases) {
+        values.push_back(c.x);
+        expected += le16(c.sample);
+        clipped += c.clipped ? 1 : 0;
+        if (std::isfinite(c.x) && !c.clipped) {
+            // The rule stated in the simplest way there is.
+            EXPECT_EQ(std::lround(static_cast<double>(c.x) * 32768), c.sample) << c.x;
+        }
+    }
+    for (std::size_t tail : {0, 3}) {
+        SCOPED_TRACE(tail);
+        std::string bytes = floatBytes(values) + std::string(tail, '\x55');
+        MemorySource capture(bytes, 5);  // reads end inside floats
+        ConvertingSource converted(capture, SampleFormat::float32);
+        EXPECT_EQ(converted.length(), expected.size());
+        EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 6), expected));
+        EXPECT_EQ(converted.clipped(), clipped);
+        EXPECT_EQ(converted.leftOut(), tail);
+        EXPECT_EQ(converted.captureBytesBehind(expected.size()), bytes.size());
+        EXPECT_EQ(converted.captureBytesBehind(4), 8u);
+    }
+}
+
+TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
+    std::vector<float> values;
+    std::string expected;
+    for (std::int32_t n = -32768; n <= 32767; ++n) {
+        values.push_back(static_cast<float>(n) / 32768);
+        expected += le16(n);
+    }
+    MemorySource capture(floatBytes(values), 1 << 20);
+    ConvertingSource converted(capture, SampleFormat::float32);
+    EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 1 << 20), expected));
+    EXPECT_EQ(converted.clipped(), 0u);
+    // Read by offset too, from a sample in the middle.
+    std::vector<std::byte> two(2);
+    ASSERT_EQ(converted.readAt(2 * 32768 + 2, two), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.data()), 2), le16(1));
+}
+
+TEST(ConvertedLength, EightBitDoublesFloatHalvesInWholeSamples) {
+    struct Case {
+        SampleFormat format;
+        std::uint64_t capture;
+        std::uint64_t payload;
+    } cases[] = {
+        {SampleFormat::signed16, 1001, 1001},
+        {SampleFormat::unsigned8, 1001, 2002},
+        {SampleFormat::signed8, std::uint64_t{2} << 30, std::uint64_t{4} << 30},
+        {SampleFormat::float32, 1003, 500},
+        {SampleFormat::float32, 3, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convertedLength(c.format, c.capture), c.payload) << c.capture;
+    }
+}
+
+}  // namespace
+}  // namespace wav
