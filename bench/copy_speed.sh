@@ -11,10 +11,15 @@
 #                   directory for each file
 #   mend-durable    capwav-info --mend of a 1 GiB recording whose data size was never written,
 #                   against cp FILE OUT && sync OUT
+#   cu8-durable     a .cu8 capture of half SIZE_MIB (an output of SIZE_MIB), against cp of the
+#                   SIZE_MIB capture && sync
+#   cf32-durable    a .cf32 capture of twice SIZE_MIB (floats within +-0.5; an output of SIZE_MIB),
+#                   against the same
 # Then the output's dirty pages (Dirty in /proc/meminfo above its level before the run) at their
 # highest during a DIRTY_GIB conversion.
 #
 #   bench/copy_speed.sh [path/to/capwav]   RUNS=7 SIZE_MIB=1024 SMALL_COUNT=2000 SMALL_KIB=4 DIRTY_GIB=4
+#                                          CASES="new existing ..." (default: all, then dirty pages)
 #
 # Needs GNU time (/usr/bin/time, Debian package "time"). The machines we share are noisy: read the
 # ratios, not the seconds, and run it more than once.
@@ -27,6 +32,9 @@ size_mib=${SIZE_MIB:-1024}
 small_count=${SMALL_COUNT:-2000}
 small_kib=${SMALL_KIB:-4}
 dirty_gib=${DIRTY_GIB:-4}
+all_cases="new existing small new-durable existing-durable small-durable mend-durable cu8-durable cf32-durable"
+cases=${CASES:-$all_cases}
+wanted() { [[ " $cases " == *" $1 "* ]]; }
 dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -36,7 +44,7 @@ mkdir small small-out
 for i in $(seq "$small_count"); do
   head -c "${small_kib}K" /dev/urandom > "small/s-$i.dat"
 done
-printf '1 137.5 bench 2\n1 137.5 s 2\n' > schedule.txt
+printf '1 137.5 bench 2\n1 137.5 s 2\n1 137.5 conv 2\n' > schedule.txt
 cat bench-1.dat small/* > /dev/null  # warm the page cache
 
 # The durable steps of one output, file by file, as a careful program would take them.
@@ -65,6 +73,7 @@ timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB i
 # One case: how to prepare a pair, then the cp and capwav commands.
 run_case() {
   local name=$1 prepare=$2 cp_command=$3 capwav_command=$4
+  wanted "$name" || return 0
   : > "pairs-$name"
   for i in $(seq "$runs"); do
     eval "$prepare"
@@ -82,11 +91,11 @@ run_case() {
 }
 
 run_case new 'rm -f copy.dat bench-1.dat.wav; sync' 'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
-cmp -s <(tail -c +219 bench-1.dat.wav) bench-1.dat || { echo "payload differs from the capture" >&2; exit 1; }
+! wanted new || cmp -s <(tail -c +219 bench-1.dat.wav) bench-1.dat || { echo "payload differs from the capture" >&2; exit 1; }
 run_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
 run_case small 'rm -f small-out/* s-*.dat.wav' 'cp small/* small-out/' '"$capwav" small/*'
-[ "$(ls s-*.dat.wav | wc -l)" -eq "$small_count" ] || { echo "not every small capture was converted" >&2; exit 1; }
+! wanted small || [ "$(ls s-*.dat.wav | wc -l)" -eq "$small_count" ] || { echo "not every small capture was converted" >&2; exit 1; }
 run_case new-durable 'rm -f copy.dat bench-1.dat.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
   '"$capwav" bench-1.dat'
 run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
@@ -96,14 +105,35 @@ printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1e\0\0\x12\x7a\0\x04
 cat bench-1.dat >> rec.wav
 run_case mend-durable 'rm -f copy.dat rec.mended.wav; sync' 'sh -c "cp rec.wav copy.dat && sync copy.dat"' \
   '"$capwav_info" --mend rec.wav'
-[ "$(stat -c %s rec.mended.wav)" -eq $(( $(stat -c %s rec.wav) )) ] || { echo "the mended copy is not whole" >&2; exit 1; }
+! wanted mend-durable || [ "$(stat -c %s rec.mended.wav)" -eq $(( $(stat -c %s rec.wav) )) ] || { echo "the mended copy is not whole" >&2; exit 1; }
 rm -f rec.wav rec.mended.wav copy.dat
 
 run_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
   '"$capwav" small/*'
 
+if wanted cu8-durable || wanted cf32-durable; then
+  head -c "$(( size_mib / 2 ))M" /dev/urandom > conv-1.cu8
+  # Floats of either sign within 0.125..0.5: random mantissas under a fixed exponent.
+  python3 - "$(( size_mib * 2 ))" <<'PY'
+import os, sys
+table = bytes((b & 0x80) | 0x3E for b in range(256))
+with open("conv-2.cf32", "wb") as out:
+    for _ in range(int(sys.argv[1]) // 64):
+        chunk = bytearray(os.urandom(64 << 20))
+        chunk[3::4] = chunk[3::4].translate(table)
+        out.write(chunk)
+PY
+  cat conv-1.cu8 conv-2.cf32 > /dev/null
+fi
+run_case cu8-durable 'rm -f copy.dat conv-1.cu8.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+  '"$capwav" conv-1.cu8'
+run_case cf32-durable 'rm -f copy.dat conv-2.cf32.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+  '"$capwav" conv-2.cf32'
+rm -f conv-1.cu8 conv-1.cu8.wav conv-2.cf32 conv-2.cf32.wav copy.dat
+
 # Dirty pages: a sparse capture, so making it writes nothing; the output is written in full.
 rm -f bench-1.dat.wav copy.dat
+if [ -z "${CASES:-}" ]; then
 truncate -s "${dirty_gib}G" dirty-1.dat
 printf '1 137.5 dirty 2\n' >> schedule.txt
 sync
@@ -119,9 +149,10 @@ while kill -0 "$capwav_pid" 2>/dev/null; do
 done
 wait "$capwav_pid"
 rm -f dirty-1.dat dirty-1.dat.wav
+fi
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F): new and existing ${size_mib} MiB, small ${small_count} x ${small_kib} KiB"
-for name in new existing small new-durable existing-durable small-durable mend-durable; do
+for name in $cases; do
   awk -v name="$name" '
     function median(values, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
@@ -140,4 +171,4 @@ for name in new existing small new-durable existing-durable small-durable mend-d
         median(cpCpu, n), median(cwCpu, n), median(cpuRatio, n), peak / 1024
     }' "pairs-$name"
 done
-echo "dirty pages during a ${dirty_gib} GiB conversion: at most $(( (dirty_peak - dirty_before) / 1024 )) MiB above the $(( dirty_before / 1024 )) MiB before it"
+[ -n "${CASES:-}" ] || echo "dirty pages during a ${dirty_gib} GiB conversion: at most $(( (dirty_peak - dirty_before) / 1024 )) MiB above the $(( dirty_before / 1024 )) MiB before it"

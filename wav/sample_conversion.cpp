@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace wav {
 namespace {
 
 // Float input is read through a buffer of its own, no larger than this.
-constexpr std::size_t FLOAT_INPUT_SIZE = 2 * 1024 * 1024;
+constexpr std::size_t FLOAT_INPUT_SIZE = 256 * 1024;
 
 // Reads until `in` is full or the input ends: the count, or nothing on an error.
 template <typename ReadSome>
@@ -25,6 +27,27 @@ std::optional<std::size_t> readFully(std::span<std::byte> in, ReadSome readSome)
         filled += *count;
     }
     return filled;
+}
+
+std::uint32_t loadBits(const std::byte* bytes) {
+    std::uint32_t bits;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, bytes, 4);
+    } else {
+        bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    }
+    return bits;
+}
+
+void storeSample(std::byte* bytes, std::int16_t sample) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &sample, 2);
+    } else {
+        auto bits = static_cast<std::uint16_t>(sample);
+        bytes[0] = static_cast<std::byte>(bits & 0xFF);
+        bytes[1] = static_cast<std::byte>(bits >> 8);
+    }
 }
 
 // 8-bit samples into the high byte of 16-bit ones. Each chunk is taken out of `in` before its
@@ -46,24 +69,27 @@ void widen(std::span<const std::byte> in, std::span<std::byte> out, std::uint8_t
     }
 }
 
+// Rounds half away from zero, as std::lround does, by adding just under a half with the sample's
+// sign and truncating: exact for every float (a true half still rounds up to the next whole
+// number, anything less does not). Limited in float, then truncated, so the conversion to an
+// integer never overflows. No call and no branch per sample: the compiler vectorises the loop.
 std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
-    std::uint64_t clipped = 0;
+    constexpr std::uint32_t SIGN = 0x80000000;
+    constexpr std::uint32_t INFINITE = 0x7F800000;  // larger magnitudes are NaN
+    const std::uint32_t underHalf = std::bit_cast<std::uint32_t>(std::nextafter(0.5f, 0.0f));
     std::size_t samples = in.size() / 4;
+    std::uint32_t clipped = 0;  // 32 bits, like the lanes; a call converts far fewer samples
     for (std::size_t i = 0; i < samples; ++i) {
-        std::uint32_t bits = static_cast<std::uint32_t>(in[4 * i]) |
-                             static_cast<std::uint32_t>(in[4 * i + 1]) << 8 |
-                             static_cast<std::uint32_t>(in[4 * i + 2]) << 16 |
-                             static_cast<std::uint32_t>(in[4 * i + 3]) << 24;
-        // Exact in double: a float times 2^15, plus a half. Truncating that rounds half away from
-        // zero, as std::lround does, without a call per sample.
-        double scaled = static_cast<double>(std::bit_cast<float>(bits)) * 32768.0;
-        double halfAway = scaled + (scaled < 0 ? -0.5 : 0.5);
-        bool fits = halfAway > -32769.0 && halfAway < 32768.0;  // false for NaN
-        std::int32_t value = fits ? static_cast<std::int32_t>(halfAway)
-                                  : (scaled > 0 ? 32767 : (scaled < 0 ? -32768 : 0));
-        clipped += fits ? 0 : 1;
-        out[2 * i] = static_cast<std::byte>(value & 0xFF);
-        out[2 * i + 1] = static_cast<std::byte>((value >> 8) & 0xFF);
+        std::uint32_t bits = loadBits(in.data() + 4 * i);
+        // A bare comparison: written as a choice of 1 or 0, GCC 12 made a branch of it, and the
+        // loop was no longer vectorised.
+        std::uint32_t nan = (bits & ~SIGN) > INFINITE;
+        bits &= nan - 1;  // NaN becomes +0
+        float scaled = std::bit_cast<float>(bits) * 32768.0f;
+        float rounding = scaled + std::bit_cast<float>((bits & SIGN) | underHalf);
+        clipped += nan | (rounding >= 32768.0f) | (rounding <= -32769.0f);
+        float limited = std::min(std::max(rounding, -32768.0f), 32767.0f);
+        storeSample(out.data() + 2 * i, static_cast<std::int16_t>(static_cast<std::int32_t>(limited)));
     }
     return clipped;
 }

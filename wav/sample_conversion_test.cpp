@@ -29,7 +29,8 @@ class MemorySource final : public platform::Source {
         if (offset >= bytes_.size()) {
             return 0;
         }
-        std::size_t count = std::min({buffer.size(), most_, bytes_.size() - offset});
+        std::size_t count = std::min({buffer.size(), most_,
+                                      static_cast<std::size_t>(bytes_.size() - offset)});
         std::memcpy(buffer.data(), bytes_.data() + offset, count);
         return count;
     }
