@@ -35,7 +35,7 @@ std::string timeLine(const char* name, const wav::SystemTime& time) {
     if (isZero(time)) {
         return std::string(name) + ": not recorded\n";
     }
-    std::optional<std::string> iso = isoTime(time);
+    std::optional<std::string> iso = wav::isoTime(time);
     return std::string(name) + ": " + (iso ? *iso : "not a valid time") + "\n";
 }
 
@@ -120,17 +120,6 @@ void describeData(const wav::WaveReport& report, Description& out) {
 }
 
 }  // namespace
-
-std::optional<std::string> isoTime(const wav::SystemTime& time) {
-    if (!wav::fromSystemTime(time)) {
-        return std::nullopt;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{time.wYear},
-                  unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour},
-                  unsigned{time.wMinute}, unsigned{time.wSecond}, unsigned{time.wMilliseconds});
-    return text;
-}
 
 Description describeWave(const wav::WaveReport& report) {
     Description out;

@@ -15,7 +15,4 @@ struct Description {
 
 Description describeWave(const wav::WaveReport& report);
 
-// "2026-12-22T08:30:00.000Z", or nothing when the fields are not a valid UTC time.
-std::optional<std::string> isoTime(const wav::SystemTime& time);
-
 }  // namespace info

@@ -10,6 +10,7 @@
 #include "info/mend.h"
 #include "info/sigmf.h"
 #include "info/waterfall.h"
+#include "platform/progress_line.h"
 #include "wav/wave_reader.h"
 
 #ifndef CAPWAV_VERSION
@@ -40,49 +41,6 @@ struct Options {
     bool mend = false;
     bool showProgress = false;
     std::vector<std::string> files;
-};
-
-// One line on a terminal, rewritten in place: percent, rate and time left. Cleared when done, so
-// that only the result stays.
-class ProgressLine {
-  public:
-    ProgressLine(std::ostream& out, bool shown) : out_(out), shown_(shown) {}
-    ~ProgressLine() {
-        if (width_ > 0) {
-            out_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
-        }
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void update(std::uint64_t done, std::uint64_t total) {
-        auto now = std::chrono::steady_clock::now();
-        if (!shown_ || total == 0 || now - shownAt_ < std::chrono::milliseconds(250)) {
-            return;
-        }
-        shownAt_ = now;
-        double seconds = std::chrono::duration<double>(now - start_).count();
-        double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-        char text[128];
-        std::snprintf(text, sizeof text, "  mend: %3d%% of %.2f GiB, %.0f MB/s, %.0f s left",
-                      static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)),
-                      static_cast<double>(total) / (1 << 30), rate / 1e6,
-                      rate > 0 ? static_cast<double>(total - done) / rate : 0.0);
-        std::string line = text;
-        // Spaces cover what a longer line before left, on consoles that know no erase sequence.
-        std::size_t width = std::max(width_, line.size());
-        line.resize(width, ' ');
-        width_ = width;
-        out_ << '\r' << line << std::flush;
-    }
-
-  private:
-    std::ostream& out_;
-    bool shown_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    // The first step shows at once; later ones a few times a second.
-    std::chrono::steady_clock::time_point shownAt_ = start_ - std::chrono::seconds(1);
-    std::size_t width_ = 0;
 };
 
 wav::WaveReport inspect(platform::Source& source) {
@@ -120,7 +78,7 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
     if (options.mend) {
         std::string line;
         {
-            ProgressLine progress(out, options.showProgress);
+            platform::ProgressLine progress(out, "  mend:", options.showProgress);
             line = mendFile(
                 path, report, *source, disk,
                 [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },

@@ -1,12 +1,12 @@
 #include "info/sigmf.h"
 
 #include "info/describe.h"
-#include "info/paths.h"
+#include "platform/paths.h"
 
 namespace info {
 
 std::string sigmfPathFor(const std::string& wavePath) {
-    return besidePath(wavePath, ".sigmf-meta");
+    return platform::besidePath(wavePath, ".sigmf-meta");
 }
 
 SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName) {
@@ -28,7 +28,7 @@ SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName
         capture["core:frequency"] = *report.auxi->frequency;
     }
     if (report.auxi && report.auxi->times) {
-        if (std::optional<std::string> start = isoTime(report.auxi->times->start)) {
+        if (std::optional<std::string> start = wav::isoTime(report.auxi->times->start)) {
             capture["core:datetime"] = *start;
         }
     }
@@ -41,7 +41,7 @@ SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName
 
 std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
                        const platform::Source& source, platform::Disk& disk, bool& problem) {
-    SigmfMeta sigmf = sigmfFor(report, fileNameOf(path));
+    SigmfMeta sigmf = sigmfFor(report, platform::fileNameOf(path));
     if (!sigmf.meta) {
         problem = true;
         return "  sigmf: not written, " + sigmf.reason + "\n";

@@ -1,6 +1,6 @@
 #include "info/waterfall.h"
 
-#include "info/paths.h"
+#include "platform/paths.h"
 #include "info/waterfall_picture.h"
 #include "spectrum/spectrum.h"
 
@@ -12,7 +12,7 @@ constexpr std::uint64_t FRAME_BYTES = 4;
 }  // namespace
 
 std::string waterfallPathFor(const std::string& wavePath) {
-    return besidePath(wavePath, ".png");
+    return platform::besidePath(wavePath, ".png");
 }
 
 Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& readAt,
@@ -60,7 +60,7 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
 
 std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
                            platform::Source& source, platform::Disk& disk, bool& problem) {
-    Waterfall waterfall = drawWaterfallOf(report, wav::readerOf(source), fileNameOf(path));
+    Waterfall waterfall = drawWaterfallOf(report, wav::readerOf(source), platform::fileNameOf(path));
     if (!waterfall.png) {
         problem = true;
         return "  waterfall: not drawn, " + waterfall.reason + "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace wav {
 namespace {
@@ -34,6 +35,30 @@ std::optional<Milliseconds> fromSystemTime(const SystemTime& time) {
     }
     return Milliseconds{sys_days{date}} + hours{time.wHour} + minutes{time.wMinute} +
            seconds{time.wSecond} + milliseconds{time.wMilliseconds};
+}
+
+std::optional<std::string> isoTime(const SystemTime& time) {
+    if (!fromSystemTime(time)) {
+        return std::nullopt;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", unsigned{time.wYear},
+                  unsigned{time.wMonth}, unsigned{time.wDay}, unsigned{time.wHour},
+                  unsigned{time.wMinute}, unsigned{time.wSecond}, unsigned{time.wMilliseconds});
+    return text;
+}
+
+std::string isoTime(Milliseconds instant) {
+    return isoTime(toSystemTime(instant)).value_or("not a valid time");
+}
+
+Milliseconds instantAfterFrames(Milliseconds start, std::uint64_t frames, std::uint32_t rate) {
+    if (rate == 0) {
+        return start;
+    }
+    // Whole seconds first, so that the product stays far inside 64 bits.
+    std::uint64_t milliseconds = frames / rate * 1000 + frames % rate * 1000 / rate;
+    return start + std::chrono::milliseconds{static_cast<std::int64_t>(milliseconds)};
 }
 
 SystemTime toSystemTime(Milliseconds instant) {

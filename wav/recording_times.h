@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace wav {
 
@@ -33,6 +34,14 @@ SystemTime toSystemTime(Milliseconds instant);
 // The instant the fields name, or nothing when they are not a valid time (month 13, hour 24,
 // millisecond 1000...). The day of the week is not checked: recorders get it wrong.
 std::optional<Milliseconds> fromSystemTime(const SystemTime& time);
+
+// "2026-12-22T08:30:00.000Z", or nothing when the fields are not a valid UTC time.
+std::optional<std::string> isoTime(const SystemTime& time);
+std::string isoTime(Milliseconds instant);
+
+// The instant `frames` frames after `start` at `rate` frames a second, to the millisecond below:
+// start + floor(frames * 1000 / rate) ms, in integers. An edit's times all come from this.
+Milliseconds instantAfterFrames(Milliseconds start, std::uint64_t frames, std::uint32_t rate);
 
 // dataLength / (4 * sampleRateInt) seconds: the number of 4-byte frames over the rate.
 double captureDurationSeconds(std::uint64_t dataLength, std::uint32_t sampleRateInt);

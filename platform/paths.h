@@ -1,9 +1,9 @@
-// The names of the files capwav-info writes beside a WAV file.
+// The names of the files the programs write beside a WAV file.
 #pragma once
 
 #include <string>
 
-namespace info {
+namespace platform {
 
 // The part of a path after its last directory separator (the platform's own).
 std::string fileNameOf(const std::string& path);
@@ -11,4 +11,4 @@ std::string fileNameOf(const std::string& path);
 // A file beside a WAV file: its path without ".wav" (in any case), then `ending`.
 std::string besidePath(const std::string& wavePath, const std::string& ending);
 
-}  // namespace info
+}  // namespace platform

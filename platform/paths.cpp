@@ -1,13 +1,13 @@
-#include "info/paths.h"
+#include "platform/paths.h"
 
 #include <string_view>
 
 #include "platform/file.h"
 
-namespace info {
+namespace platform {
 
 std::string fileNameOf(const std::string& path) {
-    std::size_t separator = path.find_last_of(platform::directorySeparators());
+    std::size_t separator = path.find_last_of(directorySeparators());
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
@@ -25,4 +25,4 @@ std::string besidePath(const std::string& wavePath, const std::string& ending) {
     return std::string(stem) + ending;
 }
 
-}  // namespace info
+}  // namespace platform

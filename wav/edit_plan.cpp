@@ -1,0 +1,155 @@
+#include "wav/edit_plan.h"
+
+#include <string_view>
+
+#include "wav/payload_copy.h"
+#include "wav/wave_output.h"
+
+namespace wav {
+
+bool Recording::hasBinaryAuxi() const {
+    return auxi && report.auxi && !report.auxi->isXml && auxi->size() >= AUXI_TIMES_SIZE;
+}
+
+std::optional<Milliseconds> Recording::start() const {
+    if (!hasBinaryAuxi() || !report.auxi->times) {
+        return std::nullopt;
+    }
+    return fromSystemTime(report.auxi->times->start);
+}
+
+std::optional<std::uint32_t> Recording::centreFrequency() const {
+    return hasBinaryAuxi() ? report.auxi->frequency : std::nullopt;
+}
+
+LoadedRecording loadRecording(platform::Source& source) {
+    LoadedRecording loaded;
+    std::optional<std::uint64_t> size = source.length();
+    if (!size) {
+        loaded.problem = RecordingProblem::notWave;
+        return loaded;
+    }
+    ReadAt readAt = readerOf(source);
+    WaveReport& report = loaded.recording.report;
+    report = readWave(readAt, *size);
+    if (report.problem != ReadProblem::none) {
+        loaded.problem = RecordingProblem::notWave;
+        return loaded;
+    }
+    if (!report.format || report.format->blockAlign == 0 || !report.data) {
+        loaded.problem = RecordingProblem::noFrames;
+        return loaded;
+    }
+    if (report.format->size > LARGEST_HEADER_CHUNK ||
+        (report.auxi && report.auxi->size > LARGEST_HEADER_CHUNK)) {
+        loaded.problem = RecordingProblem::chunksTooLarge;
+        return loaded;
+    }
+    std::optional<std::vector<std::uint8_t>> format =
+        readBytes(readAt, report.format->bodyOffset, report.format->size);
+    if (report.auxi) {
+        loaded.recording.auxi = readBytes(readAt, report.auxi->bodyOffset, report.auxi->size);
+    }
+    if (!format || (report.auxi && !loaded.recording.auxi)) {
+        loaded.problem = RecordingProblem::cannotRead;
+        return loaded;
+    }
+    loaded.recording.format = std::move(*format);
+    return loaded;
+}
+
+std::vector<std::uint8_t> auxiWithTimes(std::span<const std::uint8_t> auxi,
+                                        const RecordingTimes& times) {
+    std::vector<std::uint8_t> body(auxi.begin(), auxi.end());
+    // The first 32 bytes of the body capwav writes are the two times; the rest stays as it was.
+    std::vector<std::uint8_t> fresh = buildAuxiInfo(times, 0);
+    std::copy(fresh.begin(), fresh.begin() + 32, body.begin());
+    return body;
+}
+
+std::uint64_t PlannedOutput::dataBytes() const {
+    std::uint64_t total = 0;
+    for (const InputRange& range : ranges) {
+        total += range.length;
+    }
+    return total;
+}
+
+PlannedOutput plannedWith(std::string path, std::span<const HeaderChunk> chunks,
+                          std::uint64_t frames, std::uint16_t frameSize) {
+    PlannedOutput output;
+    output.path = std::move(path);
+    output.frames = frames;
+    output.header = buildHeader(chunks, frames * frameSize, frames);
+    output.rf64 =
+        std::string_view(reinterpret_cast<const char*>(output.header.data()), 4) == "RF64";
+    return output;
+}
+
+bool needsMending(const WaveReport& report) {
+    return report.problem == ReadProblem::none && report.data &&
+           (report.data->beyond > 0 || report.data->present < report.data->declared);
+}
+
+PlannedOutput planMend(const Recording& recording, std::size_t input, std::string path,
+                       std::uint64_t& cutBytes) {
+    const DataChunk& data = *recording.report.data;
+    cutBytes = data.there() % recording.frameSize();
+    std::vector<HeaderChunk> chunks = {{"fmt ", recording.format}};
+    if (recording.auxi) {
+        chunks.push_back({"auxi", *recording.auxi});
+    }
+    PlannedOutput output =
+        plannedWith(std::move(path), chunks, recording.frames(), recording.frameSize());
+    output.ranges.push_back({input, data.offset, recording.frames() * recording.frameSize()});
+    if (recording.auxi && recording.report.auxi && recording.report.auxi->isXml) {
+        output.auxi = AuxiNote::xmlKept;
+    } else if (recording.start()) {
+        output.auxi = AuxiNote::times;
+        output.times = recording.report.auxi->times;
+    } else if (recording.auxi) {
+        output.auxi = AuxiNote::copied;
+    }
+    return output;
+}
+
+WriteOutcome writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
+                          platform::Disk& disk, std::span<std::byte> buffer,
+                          const CopyProgress& progress) {
+    platform::Created created = disk.createOutput(output.path, *inputs.front());
+    if (!created.sink) {
+        return created.error == platform::CreateError::sameAsSource ? WriteOutcome::leadsToInput
+                                                                    : WriteOutcome::cannotCreate;
+    }
+    for (platform::Source* input : inputs) {
+        if (created.replacing && input->id() == created.replacing) {
+            return WriteOutcome::leadsToInput;  // the unwritten output goes, the input stays
+        }
+    }
+    std::uint64_t total = output.dataBytes();
+    if (!created.sink->reserve(output.header.size() + total) ||
+        !created.sink->write(std::as_bytes(std::span{output.header}))) {
+        return WriteOutcome::writeFailed;
+    }
+    std::uint64_t done = 0;
+    for (const InputRange& range : output.ranges) {
+        platform::Source& input = *inputs[range.input];
+        if (!input.seek(range.offset)) {
+            return WriteOutcome::readFailed;
+        }
+        platform::CopyError error =
+            copyInSteps(input, *created.sink, range.length, buffer, [&](std::uint64_t copied) {
+                if (progress) {
+                    progress(done + copied, total);
+                }
+            });
+        if (error != platform::CopyError::none) {
+            return error == platform::CopyError::read ? WriteOutcome::readFailed
+                                                      : WriteOutcome::writeFailed;
+        }
+        done += range.length;
+    }
+    return created.sink->commit() ? WriteOutcome::written : WriteOutcome::writeFailed;
+}
+
+}  // namespace wav
