@@ -6,8 +6,16 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wav {
 namespace {
+
+constexpr std::uint32_t SIGN = 0x80000000;
+constexpr std::uint32_t INFINITE = 0x7F800000;  // larger magnitudes are NaN
+const std::uint32_t UNDER_HALF = std::bit_cast<std::uint32_t>(std::nextafter(0.5f, 0.0f));
 
 // Float input is read through a buffer of its own, no larger than this.
 constexpr std::size_t FLOAT_INPUT_SIZE = 256 * 1024;
@@ -71,27 +79,72 @@ void widen(std::span<const std::byte> in, std::span<std::byte> out, std::uint8_t
 
 // Rounds half away from zero, as std::lround does, by adding just under a half with the sample's
 // sign and truncating: exact for every float (a true half still rounds up to the next whole
-// number, anything less does not). Limited in float, then truncated, so the conversion to an
-// integer never overflows. No call and no branch per sample: the compiler vectorises the loop.
-std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
-    constexpr std::uint32_t SIGN = 0x80000000;
-    constexpr std::uint32_t INFINITE = 0x7F800000;  // larger magnitudes are NaN
-    const std::uint32_t underHalf = std::bit_cast<std::uint32_t>(std::nextafter(0.5f, 0.0f));
-    std::size_t samples = in.size() / 4;
+// number, anything less does not). Limited in float before the truncation, so the conversion to
+// an integer never overflows. No call and no branch per sample.
+std::uint32_t fromFloatsOneByOne(const std::byte* in, std::byte* out, std::size_t samples) {
     std::uint32_t clipped = 0;  // 32 bits, like the lanes; a call converts far fewer samples
     for (std::size_t i = 0; i < samples; ++i) {
-        std::uint32_t bits = loadBits(in.data() + 4 * i);
-        // A bare comparison: written as a choice of 1 or 0, GCC 12 made a branch of it, and the
-        // loop was no longer vectorised.
+        std::uint32_t bits = loadBits(in + 4 * i);
+        // A bare comparison: written as a choice of 1 or 0, GCC 12 made a branch of it.
         std::uint32_t nan = (bits & ~SIGN) > INFINITE;
         bits &= nan - 1;  // NaN becomes +0
         float scaled = std::bit_cast<float>(bits) * 32768.0f;
-        float rounding = scaled + std::bit_cast<float>((bits & SIGN) | underHalf);
+        float rounding = scaled + std::bit_cast<float>((bits & SIGN) | UNDER_HALF);
         clipped += nan | (rounding >= 32768.0f) | (rounding <= -32769.0f);
         float limited = std::min(std::max(rounding, -32768.0f), 32767.0f);
-        storeSample(out.data() + 2 * i, static_cast<std::int16_t>(static_cast<std::int32_t>(limited)));
+        storeSample(out + 2 * i, static_cast<std::int16_t>(static_cast<std::int32_t>(limited)));
     }
     return clipped;
+}
+
+#if defined(__SSE2__)
+// The same steps eight samples at a time. The compiler vectorises the loop above by itself, but
+// narrows to 16 bits with a dozen shuffles where one saturating pack does: this is 2.7 times as
+// fast, and the difference shows against the speed of the disk.
+std::uint32_t fromFloatsEightAtATime(const std::byte* in, std::byte* out, std::size_t blocks) {
+    const __m128i sign = _mm_set1_epi32(static_cast<int>(SIGN));
+    const __m128i infinite = _mm_set1_epi32(static_cast<int>(INFINITE));
+    const __m128i underHalf = _mm_set1_epi32(static_cast<int>(UNDER_HALF));
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    const __m128 clipsAbove = _mm_set1_ps(32768.0f);
+    const __m128 clipsBelow = _mm_set1_ps(-32769.0f);
+    __m128i clipped = _mm_setzero_si128();
+    for (std::size_t block = 0; block < blocks; ++block) {
+        __m128i halves[2];
+        for (int half = 0; half < 2; ++half) {
+            __m128i bits = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(in + 32 * block + 16 * half));
+            __m128i nan = _mm_cmpgt_epi32(_mm_andnot_si128(sign, bits), infinite);
+            bits = _mm_andnot_si128(nan, bits);
+            __m128 scaled = _mm_mul_ps(_mm_castsi128_ps(bits), scale);
+            __m128 rounding = _mm_add_ps(
+                scaled, _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, sign), underHalf)));
+            __m128 clips = _mm_or_ps(_mm_cmpge_ps(rounding, clipsAbove),
+                                     _mm_cmple_ps(rounding, clipsBelow));
+            clipped = _mm_sub_epi32(clipped, _mm_or_si128(_mm_castps_si128(clips), nan));
+            halves[half] = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(rounding, lowest), highest));
+        }
+        // Little-endian 16-bit samples, as the file wants them.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * block),
+                         _mm_packs_epi32(halves[0], halves[1]));
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), clipped);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
+    std::size_t samples = in.size() / 4;
+    std::size_t done = 0;
+    std::uint64_t clipped = 0;
+#if defined(__SSE2__)
+    clipped += fromFloatsEightAtATime(in.data(), out.data(), samples / 8);
+    done = samples / 8 * 8;
+#endif
+    return clipped + fromFloatsOneByOne(in.data() + 4 * done, out.data() + 2 * done, samples - done);
 }
 
 }  // namespace

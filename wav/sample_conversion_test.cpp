@@ -132,6 +132,17 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
             EXPECT_EQ(std::lround(static_cast<double>(c.x) * 32768), c.sample) << c.x;
         }
     }
+    // Alone, each goes the way of the last few samples of a read; together, most go eight at a
+    // time where the processor has vectors for it.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string one = floatBytes({values[i]});
+        std::vector<std::byte> sample(2);
+        EXPECT_EQ(convertSamples(SampleFormat::float32, std::as_bytes(std::span{one}), sample),
+                  cases[i].clipped ? 1u : 0u)
+            << values[i];
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sample.data()), 2), le16(cases[i].sample))
+            << values[i];
+    }
     for (std::size_t tail : {0, 3}) {
         SCOPED_TRACE(tail);
         std::string bytes = floatBytes(values) + std::string(tail, '\x55');
