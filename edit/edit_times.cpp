@@ -1,0 +1,196 @@
+#include "edit/edit_times.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace edit {
+namespace {
+
+constexpr unsigned MAX_WHOLE_DIGITS = 10;  // with 9 decimals, still inside 64 bits
+constexpr unsigned MAX_DECIMALS = 9;
+
+// floor(a * rate / scale + 1/2) in 64 bits, without the 128-bit product a 32-bit build lacks: the
+// whole scales of `a` first, then its remainder. Past 2^64 frames it saturates.
+std::uint64_t roundedFrames(std::uint64_t a, std::uint64_t scale, std::uint32_t rate) {
+    std::uint64_t whole = a / scale;
+    std::uint64_t rest = a % scale;  // below 10^9, so rest * rate * 2 fits
+    if (rate != 0 && whole > (UINT64_MAX - 1) / rate) {
+        return UINT64_MAX;
+    }
+    std::uint64_t frames = whole * rate;
+    std::uint64_t part = (rest * rate * 2 + scale) / (2 * scale);
+    return frames > UINT64_MAX - part ? UINT64_MAX : frames + part;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Exactly `count` digits at `at`, as a number.
+std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (text.size() < at + count) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isDigit(text[i])) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
+}
+
+// "HH:MM:SS" with an optional fraction of 1 to 3 decimals, as milliseconds of the day.
+std::optional<std::int64_t> parseClock(std::string_view text) {
+    std::optional<unsigned> hours = digitsAt(text, 0, 2);
+    std::optional<unsigned> minutes = digitsAt(text, 3, 2);
+    std::optional<unsigned> seconds = digitsAt(text, 6, 2);
+    if (!hours || !minutes || !seconds || text[2] != ':' || text[5] != ':' || *hours > 23 ||
+        *minutes > 59 || *seconds > 59) {
+        return std::nullopt;
+    }
+    std::int64_t milliseconds = (*hours * 3600 + *minutes * 60 + *seconds) * std::int64_t{1000};
+    if (text.size() == 8) {
+        return milliseconds;
+    }
+    std::size_t decimals = text.size() - 9;
+    if (text[8] != '.' || decimals < 1 || decimals > 3) {
+        return std::nullopt;
+    }
+    std::optional<unsigned> fraction = digitsAt(text, 9, decimals);
+    if (!fraction) {
+        return std::nullopt;
+    }
+    for (std::size_t i = decimals; i < 3; ++i) {
+        *fraction *= 10;
+    }
+    return milliseconds + *fraction;
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.f]Z" as milliseconds since 1970-01-01.
+std::optional<std::int64_t> parseDateTime(std::string_view text) {
+    if (text.size() < 20 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T') {
+        return std::nullopt;
+    }
+    std::optional<unsigned> year = digitsAt(text, 0, 4);
+    std::optional<unsigned> month = digitsAt(text, 5, 2);
+    std::optional<unsigned> day = digitsAt(text, 8, 2);
+    std::optional<std::int64_t> clock = parseClock(text.substr(11, text.size() - 12));
+    if (!year || !month || !day || !clock) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    year_month_day date{std::chrono::year{static_cast<int>(*year)}, std::chrono::month{*month},
+                        std::chrono::day{*day}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() + *clock;
+}
+
+std::optional<TimeSpec> parseCommon(std::string_view text) {
+    TimeSpec spec;
+    spec.text = std::string(text);
+    if (std::optional<Decimal> seconds = parseDecimal(text)) {
+        spec.kind = TimeSpec::Kind::seconds;
+        spec.seconds = *seconds;
+        return spec;
+    }
+    if (std::optional<std::int64_t> clock = parseClock(text)) {
+        spec.kind = TimeSpec::Kind::clock;
+        spec.milliseconds = *clock;
+        return spec;
+    }
+    if (std::optional<std::int64_t> instant = parseDateTime(text)) {
+        spec.kind = TimeSpec::Kind::dateTime;
+        spec.milliseconds = *instant;
+        return spec;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Decimal> parseDecimal(std::string_view text) {
+    std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || whole.size() > MAX_WHOLE_DIGITS || fraction.size() > MAX_DECIMALS ||
+        (point != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    Decimal decimal;
+    for (std::string_view part : {whole, fraction}) {
+        for (char c : part) {
+            if (!isDigit(c)) {
+                return std::nullopt;
+            }
+            decimal.units = decimal.units * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+    }
+    decimal.digits = static_cast<unsigned>(fraction.size());
+    return decimal;
+}
+
+std::uint64_t framesIn(Decimal seconds, std::uint32_t rate) {
+    std::uint64_t scale = 1;
+    for (unsigned i = 0; i < seconds.digits; ++i) {
+        scale *= 10;
+    }
+    return roundedFrames(seconds.units, scale, rate);
+}
+
+std::uint64_t framesInMilliseconds(std::uint64_t milliseconds, std::uint32_t rate) {
+    return roundedFrames(milliseconds, 1000, rate);
+}
+
+std::optional<TimeSpec> parseFrom(std::string_view text) {
+    return parseCommon(text);
+}
+
+std::optional<TimeSpec> parseTo(std::string_view text) {
+    if (text == "end") {
+        TimeSpec spec;
+        spec.kind = TimeSpec::Kind::end;
+        spec.text = "end";
+        return spec;
+    }
+    if (text.starts_with('+')) {
+        std::optional<Decimal> seconds = parseDecimal(text.substr(1));
+        if (!seconds) {
+            return std::nullopt;
+        }
+        TimeSpec spec;
+        spec.kind = TimeSpec::Kind::after;
+        spec.seconds = *seconds;
+        spec.text = std::string(text);
+        return spec;
+    }
+    return parseCommon(text);
+}
+
+std::optional<std::uint64_t> parseSize(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
+        unit = text.back() == 'K' ? 1024 : text.back() == 'M' ? 1024 * 1024 : 1024 * 1024 * 1024;
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > (std::uint64_t{1} << 63) / unit) {
+        return std::nullopt;
+    }
+    return value * unit;
+}
+
+}  // namespace edit

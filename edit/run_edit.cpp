@@ -1,0 +1,335 @@
+#include "edit/run_edit.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "edit/edit_times.h"
+#include "edit/plans.h"
+#include "platform/paths.h"
+#include "platform/progress_line.h"
+#include "wav/payload_copy.h"
+
+#ifndef CAPWAV_VERSION
+#error "CAPWAV_VERSION is the project's version, from CMakeLists.txt"
+#endif
+
+namespace edit {
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: capwav-edit cut FILE FROM TO [-o OUT]\n"
+    "       capwav-edit join -o OUT FILE FILE...\n"
+    "       capwav-edit split FILE (--size SIZE | --every SECONDS)\n"
+    "       capwav-edit plain FILE [--size SIZE]\n"
+    "       capwav-edit mend FILE...";
+
+constexpr std::string_view HELP =
+    "Makes new I/Q WAV recordings out of existing ones, every sample as it was, with the auxi's\n"
+    "start and stop times made right; the inputs are never changed, and an output appears only\n"
+    "once it is complete and on the disk.\n"
+    "  cut    the frames from FROM to TO into NAME.cut.wav (or OUT). FROM and TO are seconds\n"
+    "         from the start (90, 2.5), a UTC clock time (17:36:05.250) or date and time\n"
+    "         (2026-12-22T17:36:05Z); TO may also be +SECONDS after FROM, or end\n"
+    "  join   the files' data in order into OUT, under the first file's fmt and auxi; they must\n"
+    "         share format and frequency and follow each other within 1 s\n"
+    "  split  parts NAME.part1.wav... of at most SIZE bytes each (4G, 2000M, 512K, or bytes),\n"
+    "         or of SECONDS each\n"
+    "  plain  a copy with the 44-byte header that fixed-header players read, named\n"
+    "         NAME_YYYYMMDD_HHMMSSZ_FREQHz.wav, in parts over SIZE (default 4294967295 bytes)\n"
+    "  mend   NAME.mended.wav, a whole copy of a file whose header does not match its data\n"
+    "  --help, --version\n"
+    "Exit status: 0 when every output was written, 1 when one could not be or the request does\n"
+    "not fit the recording, 2 for a wrong command line.";
+
+struct Command {
+    std::string verb;
+    std::vector<std::string> operands;
+    std::optional<std::string> output;
+    std::optional<std::string> size;
+    std::optional<std::string> every;
+};
+
+int wrongCommand(std::ostream& out, const std::string& why) {
+    out << "capwav-edit: " << why << "\n" << USAGE << std::endl;
+    return EXIT_WRONG_COMMAND;
+}
+
+// The options each verb takes.
+bool takes(std::string_view verb, std::string_view option) {
+    if (option == "-o") {
+        return verb == "cut" || verb == "join";
+    }
+    if (option == "--size") {
+        return verb == "split" || verb == "plain";
+    }
+    return option == "--every" && verb == "split";
+}
+
+std::string lineFor(const Output& output) {
+    const wav::PlannedOutput& planned = output.planned;
+    std::string line = planned.path + ": ";
+    if (planned.times) {
+        line += wav::isoTime(planned.times->start).value_or("not a valid time") + " to " +
+                wav::isoTime(planned.times->stop).value_or("not a valid time");
+    } else {
+        switch (planned.auxi) {
+            case wav::AuxiNote::copied:
+                line += "auxi copied unchanged, its start not a valid time";
+                break;
+            case wav::AuxiNote::xmlLeftOut:
+                line += "XML auxi left out";
+                break;
+            case wav::AuxiNote::xmlKept:
+                line += "XML auxi";
+                break;
+            case wav::AuxiNote::none:
+            case wav::AuxiNote::times:
+                line += "no auxi";
+                break;
+        }
+    }
+    return line + ", " + std::to_string(planned.frames) + " frames, " +
+           (planned.rf64 ? "RF64" : "RIFF") + output.note;
+}
+
+std::string failureFor(const wav::PlannedOutput& planned, wav::WriteOutcome outcome,
+                       const std::vector<std::string>& inputPaths) {
+    switch (outcome) {
+        case wav::WriteOutcome::written:
+            break;
+        case wav::WriteOutcome::cannotCreate:
+            return planned.path + ": could not be created";
+        case wav::WriteOutcome::leadsToInput:
+            return planned.path + ": not written: the name leads to an input";
+        case wav::WriteOutcome::readFailed:
+            return planned.path + ": not written: " +
+                   (inputPaths.size() == 1 ? inputPaths.front() : std::string("an input")) +
+                   " could not be read";
+        case wav::WriteOutcome::writeFailed:
+            return planned.path + ": could not be written (is the disk full?); nothing of it is left";
+    }
+    return "";
+}
+
+// The inputs of one edit, open for as long as it lasts.
+struct OpenInputs {
+    std::vector<std::unique_ptr<platform::Source>> sources;
+    std::vector<Input> inputs;
+};
+
+std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
+                                  std::ostream& out) {
+    OpenInputs open;
+    for (const std::string& path : paths) {
+        std::unique_ptr<platform::Source> source = disk.openInput(path);
+        if (!source) {
+            out << path << ": cannot be read" << std::endl;
+            return std::nullopt;
+        }
+        wav::LoadedRecording loaded = wav::loadRecording(*source);
+        const char* problem = nullptr;
+        switch (loaded.problem) {
+            case wav::RecordingProblem::none:
+                break;
+            case wav::RecordingProblem::notWave:
+                problem = "not a WAVE file that can be read";
+                break;
+            case wav::RecordingProblem::noFrames:
+                problem = "no format to take frames from, or no data";
+                break;
+            case wav::RecordingProblem::chunksTooLarge:
+                problem = "its header chunks are too large";
+                break;
+            case wav::RecordingProblem::cannotRead:
+                problem = "its header chunks could not be read";
+                break;
+        }
+        if (problem) {
+            out << path << ": " << problem << std::endl;
+            return std::nullopt;
+        }
+        open.sources.push_back(std::move(source));
+        open.inputs.push_back({path, std::move(loaded.recording)});
+    }
+    return open;
+}
+
+// Writes the plan's outputs in order, one open at a time; the first that fails ends it, and the
+// complete ones before it stay.
+bool execute(const Plan& plan, OpenInputs& open, platform::Disk& disk, std::ostream& out,
+             bool showProgress) {
+    std::vector<platform::Source*> sources;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < open.sources.size(); ++i) {
+        sources.push_back(open.sources[i].get());
+        paths.push_back(open.inputs[i].path);
+    }
+    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+    for (const Output& output : plan) {
+        wav::WriteOutcome outcome;
+        {
+            platform::ProgressLine progress(out, output.planned.path + ":", showProgress);
+            outcome = wav::writePlanned(
+                output.planned, sources, disk, buffer,
+                [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+        }
+        if (outcome != wav::WriteOutcome::written) {
+            out << failureFor(output.planned, outcome, paths) << std::endl;
+            return false;
+        }
+        out << lineFor(output) << std::endl;
+    }
+    return true;
+}
+
+int runPlanned(const Command& command, const std::vector<std::string>& files, platform::Disk& disk,
+               std::ostream& out, bool showProgress) {
+    std::optional<OpenInputs> open = openAll(files, disk, out);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    const Input& first = open->inputs.front();
+    Planned planned;
+    if (command.verb == "cut") {
+        planned = planCut(first, *parseFrom(command.operands[1]), *parseTo(command.operands[2]),
+                          command.output.value_or(platform::besidePath(first.path, ".cut.wav")));
+    } else if (command.verb == "join") {
+        planned = planJoin(open->inputs, *command.output);
+    } else if (command.verb == "split") {
+        SplitBy by;
+        if (command.size) {
+            by.size = parseSize(*command.size);
+        } else {
+            by.every = parseDecimal(*command.every);
+        }
+        planned = planSplit(first, by);
+    } else {
+        planned = planPlain(first, command.size ? *parseSize(*command.size) : RIFF_LIMIT);
+    }
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
+        out << refusal->message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    return execute(std::get<Plan>(planned), *open, disk, out, showProgress) ? EXIT_WRITTEN
+                                                                             : EXIT_NOT_WRITTEN;
+}
+
+// Each file on its own: one that needs no mend says so, one that cannot be mended does not stop
+// the others.
+int runMend(const std::vector<std::string>& files, platform::Disk& disk, std::ostream& out,
+            bool showProgress) {
+    bool allWritten = true;
+    for (const std::string& file : files) {
+        std::optional<OpenInputs> open = openAll({file}, disk, out);
+        if (!open) {
+            allWritten = false;
+            continue;
+        }
+        const wav::Recording& recording = open->inputs.front().recording;
+        if (!wav::needsMending(recording.report)) {
+            out << file << ": not needed" << std::endl;
+            continue;
+        }
+        std::uint64_t cutBytes = 0;
+        Output output{wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes),
+                      ""};
+        if (cutBytes > 0) {
+            output.note = ", the last " + std::to_string(cutBytes) + " bytes left out: less than a frame";
+        }
+        allWritten = execute({output}, *open, disk, out, showProgress) && allWritten;
+    }
+    return allWritten ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
+}  // namespace
+
+int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platform::Disk& disk,
+            bool showProgress) {
+    if (arguments.empty()) {
+        return wrongCommand(out, "a verb is needed");
+    }
+    if (arguments[0] == "--help") {
+        out << USAGE << "\n" << HELP << std::endl;
+        return EXIT_WRITTEN;
+    }
+    if (arguments[0] == "--version") {
+        out << "capwav-edit " << CAPWAV_VERSION << std::endl;
+        return EXIT_WRITTEN;
+    }
+    Command command;
+    command.verb = arguments[0];
+    if (command.verb != "cut" && command.verb != "join" && command.verb != "split" &&
+        command.verb != "plain" && command.verb != "mend") {
+        return wrongCommand(out, "unknown verb " + command.verb);
+    }
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+            command.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help") {
+            out << USAGE << "\n" << HELP << std::endl;
+            return EXIT_WRITTEN;
+        }
+        std::optional<std::string>* slot = argument == "-o"        ? &command.output
+                                           : argument == "--size"  ? &command.size
+                                           : argument == "--every" ? &command.every
+                                                                   : nullptr;
+        if (!slot || !takes(command.verb, argument)) {
+            return wrongCommand(out, command.verb + " takes no option " + argument);
+        }
+        if (slot->has_value()) {
+            return wrongCommand(out, argument + " is given twice");
+        }
+        if (i + 1 == arguments.size()) {
+            return wrongCommand(out, argument + " needs a value");
+        }
+        *slot = arguments[++i];
+    }
+    const std::vector<std::string>& operands = command.operands;
+    std::size_t least = command.verb == "cut" ? 3 : command.verb == "join" ? 2 : 1;
+    std::size_t most = command.verb == "cut" ? 3 : (command.verb == "split" || command.verb == "plain") ? 1 : SIZE_MAX;
+    if (operands.size() < least) {
+        return wrongCommand(out, command.verb + " needs " +
+                                     (command.verb == "cut" ? "FILE FROM TO" : command.verb == "join" ? "two files or more" : "a file"));
+    }
+    if (operands.size() > most) {
+        return wrongCommand(out, "too many operands for " + command.verb + ": " + operands[most]);
+    }
+    if (command.verb == "cut") {
+        if (!parseFrom(operands[1])) {
+            return wrongCommand(out, "not a time to cut from: " + operands[1]);
+        }
+        if (!parseTo(operands[2])) {
+            return wrongCommand(out, "not a time to cut to: " + operands[2]);
+        }
+    }
+    if (command.verb == "join" && !command.output) {
+        return wrongCommand(out, "join needs -o OUT");
+    }
+    if (command.verb == "split" && command.size.has_value() == command.every.has_value()) {
+        return wrongCommand(out, "split needs one of --size SIZE and --every SECONDS");
+    }
+    if (command.size && !parseSize(*command.size)) {
+        return wrongCommand(out, "not a size: " + *command.size);
+    }
+    if (command.every && !parseDecimal(*command.every)) {
+        return wrongCommand(out, "not a number of seconds: " + *command.every);
+    }
+    if (command.verb == "mend") {
+        return runMend(operands, disk, out, showProgress);
+    }
+    std::vector<std::string> files =
+        command.verb == "join" ? operands : std::vector<std::string>{operands.front()};
+    return runPlanned(command, files, disk, out, showProgress);
+}
+
+}  // namespace edit
