@@ -18,6 +18,33 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
            << " bytes, expected " << expected.size() << ")";
 }
 
+MemorySource::MemorySource(std::string bytes, std::uint64_t length, std::size_t most)
+    : bytes_(std::move(bytes)), length_(std::max<std::uint64_t>(length, bytes_.size())), most_(most) {}
+
+std::optional<std::size_t> MemorySource::read(std::span<std::byte> buffer) {
+    std::optional<std::size_t> count = readAt(position_, buffer);
+    position_ += count.value_or(0);
+    return count;
+}
+
+std::optional<std::size_t> MemorySource::readAt(std::uint64_t offset, std::span<std::byte> buffer) {
+    if (offset >= length_) {
+        return 0;
+    }
+    auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>({buffer.size(), most_, length_ - offset}));
+    for (std::size_t i = 0; i < count; ++i) {
+        buffer[i] = offset + i < bytes_.size() ? static_cast<std::byte>(bytes_[offset + i])
+                                               : std::byte{0};
+    }
+    return count;
+}
+
+bool MemorySource::seek(std::uint64_t offset) {
+    position_ = offset;
+    return true;
+}
+
 ScratchDirectory::ScratchDirectory() {
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
+
 namespace testing_support {
 
 // Equal, or the first offset where they differ and both lengths.
@@ -18,6 +20,26 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
 // 2 Msps), then "data" declaring `dataSize` bytes, with no "auxi". The RIFF size counts on from
 // it in 32 bits, as such a recorder's does.
 std::string recorderHeader(std::uint32_t dataSize);
+
+// A file in memory: `bytes`, then zeros up to `length` (a large recording costs nothing), handed
+// out at most `most` bytes a read.
+class MemorySource final : public platform::Source {
+  public:
+    explicit MemorySource(std::string bytes, std::uint64_t length = 0,
+                          std::size_t most = SIZE_MAX);
+    std::optional<std::uint64_t> length() const override { return length_; }
+    platform::FileTimes times() const override { return {}; }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    std::optional<std::size_t> read(std::span<std::byte> buffer) override;
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override;
+    bool seek(std::uint64_t offset) override;
+
+  private:
+    std::string bytes_;
+    std::uint64_t length_;
+    std::size_t most_;
+    std::uint64_t position_ = 0;
+};
 
 // A fresh directory under the temporary directory, removed with everything in it.
 class ScratchDirectory {

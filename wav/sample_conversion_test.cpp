@@ -12,34 +12,9 @@
 namespace wav {
 namespace {
 
-// A capture in memory that hands out at most `most` bytes a read, so that conversions meet
-// reads that end inside a float.
-class MemorySource final : public platform::Source {
-  public:
-    MemorySource(std::string bytes, std::size_t most) : bytes_(std::move(bytes)), most_(most) {}
-    std::optional<std::uint64_t> length() const override { return bytes_.size(); }
-    platform::FileTimes times() const override { return {}; }
-    std::optional<platform::FileId> id() const override { return std::nullopt; }
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
-        std::optional<std::size_t> count = readAt(position_, buffer);
-        position_ += count.value_or(0);
-        return count;
-    }
-    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
-        if (offset >= bytes_.size()) {
-            return 0;
-        }
-        std::size_t count = std::min({buffer.size(), most_,
-                                      static_cast<std::size_t>(bytes_.size() - offset)});
-        std::memcpy(buffer.data(), bytes_.data() + offset, count);
-        return count;
-    }
-
-  private:
-    std::string bytes_;
-    std::size_t most_;
-    std::uint64_t position_ = 0;
-};
+// A capture in memory that hands out a few bytes a read, so that conversions meet reads that
+// end inside a float.
+using testing_support::MemorySource;
 
 std::string floatBytes(const std::vector<float>& values) {
     std::string bytes;
@@ -84,7 +59,7 @@ TEST(ConvertingSource, EveryEightBitValueBecomesItsSixteenBitSample) {
                                                                : static_cast<std::int8_t>(v) * 256);
         }
         for (std::size_t chunk : {std::size_t{2}, std::size_t{30}, std::size_t{1 << 20}}) {
-            MemorySource capture(every, 7);
+            MemorySource capture(every, 0, 7);
             ConvertingSource converted(capture, format);
             EXPECT_EQ(converted.length(), 2 * every.size());
             EXPECT_TRUE(testing_support::sameBytes(readAll(converted, chunk), expected)) << chunk;
@@ -146,7 +121,7 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
     for (std::size_t tail : {0, 3}) {
         SCOPED_TRACE(tail);
         std::string bytes = floatBytes(values) + std::string(tail, '\x55');
-        MemorySource capture(bytes, 5);  // reads end inside floats
+        MemorySource capture(bytes, 0, 5);  // reads end inside floats
         ConvertingSource converted(capture, SampleFormat::float32);
         EXPECT_EQ(converted.length(), expected.size());
         EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 6), expected));
@@ -164,7 +139,7 @@ TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
         values.push_back(static_cast<float>(n) / 32768);
         expected += le16(n);
     }
-    MemorySource capture(floatBytes(values), 1 << 20);
+    MemorySource capture(floatBytes(values), 0, 1 << 20);
     ConvertingSource converted(capture, SampleFormat::float32);
     EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 1 << 20), expected));
     EXPECT_EQ(converted.clipped(), 0u);
