@@ -13,49 +13,6 @@
 namespace info {
 namespace {
 
-// The real disk for the original; every output it makes fails once `room` bytes are written, and
-// its commit fails when `commitFails`.
-class FaultyDisk final : public platform::Disk {
-  public:
-    FaultyDisk(std::uint64_t room, bool commitFails) : room_(room), commitFails_(commitFails) {}
-    std::unique_ptr<platform::Source> openInput(const std::string& path) override {
-        return platform::systemDisk().openInput(path);
-    }
-    platform::Created createOutput(const std::string& path, const platform::Source& source) override {
-        platform::Created created = platform::systemDisk().createOutput(path, source);
-        if (created.sink) {
-            created.sink = std::make_unique<Filling>(std::move(created.sink), room_, commitFails_);
-        }
-        return created;
-    }
-
-  private:
-    // No kernel copy: every byte goes through write(), where the room runs out.
-    class Filling final : public platform::Sink {
-      public:
-        Filling(std::unique_ptr<platform::Sink> real, std::uint64_t room, bool commitFails)
-            : real_(std::move(real)), room_(room), commitFails_(commitFails) {}
-        bool reserve(std::uint64_t) override { return true; }
-        bool write(std::span<const std::byte> bytes) override {
-            if (bytes.size() > room_) {
-                return false;
-            }
-            room_ -= bytes.size();
-            return real_->write(bytes);
-        }
-        std::optional<platform::FileId> commit() override {
-            return commitFails_ ? std::nullopt : real_->commit();
-        }
-
-      private:
-        std::unique_ptr<platform::Sink> real_;
-        std::uint64_t room_;
-        bool commitFails_;
-    };
-    std::uint64_t room_;
-    bool commitFails_;
-};
-
 // A recording of `length` bytes under a 44-byte header whose data size was never written.
 std::string neverWritten(std::size_t length) {
     std::string file = testing_support::recorderHeader(0);
@@ -86,7 +43,7 @@ TEST(Mend, AFailedWriteOrCommitSaysSoLeavesNothingAndKeepsTheOriginal) {
         testing_support::InDirectory inside(scratch.path());
         const std::string original = neverWritten(40 * 1024 * 1024);
         std::ofstream("rec.wav", std::ios::binary) << original;
-        FaultyDisk disk(c.room, c.commitFails);
+        testing_support::FaultyDisk disk(c.room, c.commitFails);
         std::ostringstream out;
         EXPECT_EQ(runInfo({"--mend", "rec.wav"}, out, disk), 1);
         EXPECT_NE(out.str().find("  mend: rec.mended.wav could not be written (is the disk full?); "

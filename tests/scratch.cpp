@@ -8,8 +8,8 @@
 #include "wav/little_endian.h"
 #include <sstream>
 
-#if !defined(CAPWAV_PROGRAM) || !defined(CAPWAV_INFO_PROGRAM)
-#error "CAPWAV_PROGRAM and CAPWAV_INFO_PROGRAM name the programs under test"
+#if !defined(CAPWAV_PROGRAM) || !defined(CAPWAV_INFO_PROGRAM) || !defined(CAPWAV_EDIT_PROGRAM)
+#error "CAPWAV_PROGRAM, CAPWAV_INFO_PROGRAM and CAPWAV_EDIT_PROGRAM name the programs under test"
 #endif
 
 namespace testing_support {
@@ -80,6 +80,15 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const std::str
 
 RunResult Scratch::runInfo(const std::vector<std::string>& arguments) const {
     return runProgram(chosenProgram("CAPWAV_INFO_PROGRAM", CAPWAV_INFO_PROGRAM), arguments, options());
+}
+
+RunResult Scratch::runEdit(const std::vector<std::string>& arguments) const {
+    return runProgram(chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM), arguments, options());
+}
+
+std::unique_ptr<RunningProgram> Scratch::startEdit(const std::vector<std::string>& arguments) const {
+    return std::make_unique<RunningProgram>(
+        chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM), arguments, options());
 }
 
 std::unique_ptr<RunningProgram> Scratch::start(const std::vector<std::string>& arguments,

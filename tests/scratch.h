@@ -37,8 +37,10 @@ public:
     RunOptions options(const std::string& input = "") const;
     RunResult run(const std::vector<std::string>& arguments, const std::string& input = "",
                   std::optional<std::uint64_t> fileSizeLimit = std::nullopt) const;
-    // capwav-info, run there.
+    // capwav-info and capwav-edit, run there.
     RunResult runInfo(const std::vector<std::string>& arguments) const;
+    RunResult runEdit(const std::vector<std::string>& arguments) const;
+    std::unique_ptr<RunningProgram> startEdit(const std::vector<std::string>& arguments) const;
     std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments,
                                           const RunOptions& options) const;
 

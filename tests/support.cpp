@@ -45,6 +45,45 @@ bool MemorySource::seek(std::uint64_t offset) {
     return true;
 }
 
+namespace {
+
+class FillingSink final : public platform::Sink {
+  public:
+    FillingSink(std::unique_ptr<platform::Sink> real, std::shared_ptr<std::uint64_t> room,
+                bool commitFails)
+        : real_(std::move(real)), room_(std::move(room)), commitFails_(commitFails) {}
+    bool reserve(std::uint64_t) override { return true; }
+    bool write(std::span<const std::byte> bytes) override {
+        if (bytes.size() > *room_) {
+            return false;
+        }
+        *room_ -= bytes.size();
+        return real_->write(bytes);
+    }
+    std::optional<platform::FileId> commit() override {
+        return commitFails_ ? std::nullopt : real_->commit();
+    }
+
+  private:
+    std::unique_ptr<platform::Sink> real_;
+    std::shared_ptr<std::uint64_t> room_;
+    bool commitFails_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Source> FaultyDisk::openInput(const std::string& path) {
+    return platform::systemDisk().openInput(path);
+}
+
+platform::Created FaultyDisk::createOutput(const std::string& path, const platform::Source& source) {
+    platform::Created created = platform::systemDisk().createOutput(path, source);
+    if (created.sink) {
+        created.sink = std::make_unique<FillingSink>(std::move(created.sink), room_, commitFails_);
+    }
+    return created;
+}
+
 ScratchDirectory::ScratchDirectory() {
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /

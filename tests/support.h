@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,6 +40,21 @@ class MemorySource final : public platform::Source {
     std::uint64_t length_;
     std::size_t most_;
     std::uint64_t position_ = 0;
+};
+
+// The real disk for the inputs; its outputs fail once `room` bytes are written to them all, and
+// their commit fails when `commitFails`. No kernel copy: every byte goes through write(), where
+// the room runs out.
+class FaultyDisk final : public platform::Disk {
+  public:
+    FaultyDisk(std::uint64_t room, bool commitFails)
+        : room_(std::make_shared<std::uint64_t>(room)), commitFails_(commitFails) {}
+    std::unique_ptr<platform::Source> openInput(const std::string& path) override;
+    platform::Created createOutput(const std::string& path, const platform::Source& source) override;
+
+  private:
+    std::shared_ptr<std::uint64_t> room_;
+    bool commitFails_;
 };
 
 // A fresh directory under the temporary directory, removed with everything in it.

@@ -1,0 +1,130 @@
+#include "edit/run_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "tests/support.h"
+
+namespace edit {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint64_t MIB = 1024 * 1024;
+
+std::string read(const fs::path& path) {
+    std::ostringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A recorder's recording of `bytes` bytes of data after its 44-byte header, no auxi.
+std::string recorded(std::size_t bytes) {
+    std::string file = testing_support::recorderHeader(static_cast<std::uint32_t>(bytes));
+    for (std::size_t i = 0; i < bytes; ++i) {
+        file += static_cast<char>(i * 13 + i / 4096);
+    }
+    return file;
+}
+
+TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::uint64_t room;
+        bool commitFails;
+        std::string said;                // the run's last line
+        std::vector<std::string> after;  // what the folder then holds
+    } cases[] = {
+        {"the disk fills during the second part of a split",
+         {"split", "rec.wav", "--size", "8M"}, 12 * MIB, false,
+         "rec.part2.wav: could not be written (is the disk full?); nothing of it is left\n",
+         {"rec.part1.wav", "rec.wav"}},
+        {"the flush and rename of a cut fail", {"cut", "rec.wav", "1", "end"},
+         std::numeric_limits<std::uint64_t>::max(), true,
+         "rec.cut.wav: could not be written (is the disk full?); nothing of it is left\n",
+         {"rec.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDirectory scratch;
+        testing_support::InDirectory inside(scratch.path());
+        const std::string original = recorded(20 * MIB);
+        std::ofstream("rec.wav", std::ios::binary) << original;
+        testing_support::FaultyDisk disk(c.room, c.commitFails);
+        std::ostringstream out;
+        EXPECT_EQ(runEdit(c.arguments, out, disk), EXIT_NOT_WRITTEN);
+        EXPECT_TRUE(out.str().ends_with(c.said)) << out.str();
+        EXPECT_EQ(names(), c.after) << "a temporary file or a part was left";
+        EXPECT_TRUE(testing_support::sameBytes(read("rec.wav"), original));
+        if (fs::exists("rec.part1.wav")) {
+            // The part before the failure is whole: 8 MiB less its header, in whole frames.
+            EXPECT_EQ(fs::file_size("rec.part1.wav"), 44 + (8 * MIB - 44) / 4 * 4);
+        }
+    }
+}
+
+TEST(RunEdit, AnOutputNamedAsAnInputIsRefused) {
+    testing_support::ScratchDirectory scratch;
+    testing_support::InDirectory inside(scratch.path());
+    const std::string a = recorded(4000);
+    const std::string b = recorded(400);
+    std::ofstream("a.wav", std::ios::binary) << a;
+    std::ofstream("b.wav", std::ios::binary) << b;
+    std::ostringstream out;
+    EXPECT_EQ(runEdit({"join", "-o", "b.wav", "a.wav", "b.wav"}, out), EXIT_NOT_WRITTEN);
+    EXPECT_EQ(out.str(), "b.wav: not written: the name leads to an input\n");
+    EXPECT_EQ(read("b.wav"), b);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
+TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* why;
+    } cases[] = {
+        {{}, "a verb is needed"},
+        {{"trim", "a.wav"}, "unknown verb trim"},
+        {{"cut", "a.wav", "1"}, "cut needs FILE FROM TO"},
+        {{"cut", "a.wav", "1", "2", "3"}, "too many operands for cut: 3"},
+        {{"cut", "a.wav", "1.5.2", "2"}, "not a time to cut from: 1.5.2"},
+        {{"cut", "a.wav", "1", "soon"}, "not a time to cut to: soon"},
+        {{"cut", "a.wav", "-o", "x.wav", "1", "2", "-o", "y.wav"}, "-o is given twice"},
+        {{"cut", "a.wav", "1", "2", "--size", "4G"}, "cut takes no option --size"},
+        {{"join", "a.wav", "b.wav"}, "join needs -o OUT"},
+        {{"join", "-o", "x.wav", "a.wav"}, "join needs two files or more"},
+        {{"split", "a.wav"}, "split needs one of --size SIZE and --every SECONDS"},
+        {{"split", "a.wav", "--size", "4G", "--every", "60"},
+         "split needs one of --size SIZE and --every SECONDS"},
+        {{"split", "a.wav", "--size", "4 GB"}, "not a size: 4 GB"},
+        {{"split", "a.wav", "--every", "1m"}, "not a number of seconds: 1m"},
+        {{"plain", "a.wav", "--size"}, "--size needs a value"},
+        {{"mend"}, "mend needs a file"},
+        {{"mend", "--fix", "a.wav"}, "mend takes no option --fix"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        EXPECT_EQ(runEdit(c.arguments, out), EXIT_WRONG_COMMAND) << c.why;
+        EXPECT_TRUE(out.str().starts_with(std::string("capwav-edit: ") + c.why +
+                                          "\nUsage: capwav-edit cut FILE FROM TO [-o OUT]\n"))
+            << out.str();
+    }
+    // "--" ends the options: a file may be named like one.
+    std::ostringstream out;
+    EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);
+    EXPECT_EQ(out.str(), "--fix: cannot be read\n");
+}
+
+}  // namespace
+}  // namespace edit
