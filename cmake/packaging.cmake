@@ -1,7 +1,7 @@
 # Install rules and packages: a .deb of the native build, a .zip of the Windows build.
 include(GNUInstallDirs)
 
-set(CAPWAV_PROGRAMS capwav capwav-info)
+set(CAPWAV_PROGRAMS capwav capwav-info capwav-edit)
 if(WIN32)
   # The zip holds the programs, the README, the licence, the notices of the libraries compiled in
   # and an example schedule side by side, the text files with the line ends Windows editors expect.
@@ -24,7 +24,7 @@ else()
   # Debian wants man pages and the changelog compressed, reproducibly (no time stamp inside).
   find_program(GZIP gzip REQUIRED)
   set(compressed)
-  foreach(page capwav capwav-info)
+  foreach(page capwav capwav-info capwav-edit)
     configure_file(man/${page}.1.in ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1 @ONLY)
     list(APPEND compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1.gz
@@ -58,7 +58,12 @@ whether the data is complete), can describe it as SigMF metadata, and
 draws a waterfall picture of its spectrum over time, with the radio
 frequency and the UTC clock on its axes. It finds recordings whose header
 no longer matches their data (sizes wrapped past 4 GiB, capped or never
-written) and mends them into whole RIFF or RF64 copies.")
+written) and mends them into whole RIFF or RF64 copies.
+.
+capwav-edit cuts a span of a recording by seconds or UTC clock time,
+joins consecutive recordings, splits large ones by size or duration, and
+makes plain 44-byte-header copies for fixed-header players, every sample
+unchanged and the auxi's times made right.")
 set(CPACK_PACKAGE_CONTACT "The capwav developers <developers@capwav.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://capwav.org/")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)

@@ -254,4 +254,92 @@ TEST(LargeCapture, AnEightBitCaptureOverTwoGibibytesBecomesRf64) {
     EXPECT_EQ(middle, std::string("\0\x80\0\x80", 4));
 }
 
+// capwav-edit on a sparse RF64 recording of 5 GiB at 2 Msps: a minute cut from its middle is
+// RIFF, its split under 4 GiB a part gives two RIFF parts, and those joined back are RF64 again
+// with every byte in place. sox and ffprobe read the durations.
+TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
+    constexpr std::uint64_t LENGTH = 5 * GIB;
+    constexpr std::uint32_t RATE = 2'000'000;
+    Scratch scratch;
+    if (std::filesystem::space(scratch.work()).available < 2 * LENGTH + 2 * GIB) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") {
+            FAIL() << "CI has too little room for the large edits beside " << scratch.work();
+        }
+        GTEST_SKIP() << "needs " << (2 * LENGTH + 2 * GIB) / GIB << " GiB free beside " << scratch.work();
+    }
+    const wav::Milliseconds start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
+    const wav::RecordingTimes times{wav::toSystemTime(start),
+                                    wav::toSystemTime(wav::instantAfterFrames(start, LENGTH / 4, RATE))};
+    const std::vector<std::uint8_t> bytes = wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
+    const std::string header(bytes.begin(), bytes.end());
+    ASSERT_EQ(header.size(), RF64_HEADER);
+    // Known bytes where the cut starts and ends, and where the split's first part ends.
+    const std::uint64_t cutFrom = 600ull * RATE * 4;
+    const std::uint64_t cutTo = 660ull * RATE * 4;
+    const std::uint64_t partEnd = (4 * GIB - 218) / 4 * 4;
+    const std::string marks[] = {testing_support::capturePattern(4096, 41),
+                                 testing_support::capturePattern(4096, 42),
+                                 testing_support::capturePattern(4096, 43)};
+    const std::uint64_t at[] = {cutFrom, cutTo - 4096, partEnd - 2048};
+    {
+        std::ofstream file(scratch.path("big.wav"), std::ios::binary);
+        file << header;
+        for (int i = 0; i < 3; ++i) {
+            file.seekp(static_cast<std::streamoff>(RF64_HEADER + at[i]));
+            file << marks[i];
+        }
+    }
+    std::filesystem::resize_file(scratch.path("big.wav"), RF64_HEADER + LENGTH);
+    auto duration = [](const std::filesystem::path& path, const char* tool) {
+        std::string quoted = "'" + path.string() + "'";
+        return firstLineOf(std::string(tool) == "sox"
+                               ? "sox --i -D " + quoted
+                               : "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted);
+    };
+
+    testing_support::RunResult cut = scratch.runEdit({"cut", "big.wav", "600", "+60"});
+    EXPECT_EQ(cut.exitStatus, 0);
+    EXPECT_EQ(cut.output, "big.cut.wav: 2026-12-22T00:10:00.000Z to 2026-12-22T00:11:00.000Z, "
+                          "120000000 frames, RIFF\n");
+    std::filesystem::path cutPath = scratch.path("big.cut.wav");
+    ASSERT_EQ(std::filesystem::file_size(cutPath), 218 + (cutTo - cutFrom));
+    EXPECT_EQ(readAt(cutPath, 0, 4), "RIFF");
+    EXPECT_EQ(readAt(cutPath, 218, 4096), marks[0]);
+    EXPECT_EQ(readAt(cutPath, 218 + cutTo - cutFrom - 4096, 4096), marks[1]);
+    EXPECT_EQ(duration(cutPath, "sox"), "60.000000");
+    EXPECT_EQ(duration(cutPath, "ffprobe"), "60.000000");
+
+    testing_support::RunResult split = scratch.runEdit({"split", "big.wav", "--size", "4G"});
+    EXPECT_EQ(split.exitStatus, 0);
+    EXPECT_EQ(split.output,
+              "big.part1.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:08:56.870Z, 1073741769 "
+              "frames, RIFF\n"
+              "big.part2.wav: 2026-12-22T00:08:56.870Z to 2026-12-22T00:11:11.087Z, 268435511 "
+              "frames, RIFF\n");
+    std::filesystem::path part1 = scratch.path("big.part1.wav");
+    ASSERT_EQ(std::filesystem::file_size(part1), 218 + partEnd);
+    EXPECT_LE(std::filesystem::file_size(part1), 4 * GIB);
+    EXPECT_EQ(readAt(part1, 218 + partEnd - 2048, 2048), marks[2].substr(0, 2048));
+    EXPECT_EQ(readAt(scratch.path("big.part2.wav"), 218, 2048), marks[2].substr(2048));
+    // 536.8708845 s, which the two round to 6 decimals each their own way.
+    for (const char* tool : {"sox", "ffprobe"}) {
+        EXPECT_NEAR(std::stod(duration(part1, tool)), 1073741769 / 2e6, 1e-6) << tool;
+    }
+
+    testing_support::RunResult join =
+        scratch.runEdit({"join", "-o", "back.wav", "big.part1.wav", "big.part2.wav"});
+    EXPECT_EQ(join.exitStatus, 0);
+    EXPECT_EQ(join.output, "back.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, "
+                           "1342177280 frames, RF64\n");
+    std::filesystem::path back = scratch.path("back.wav");
+    ASSERT_EQ(std::filesystem::file_size(back), RF64_HEADER + LENGTH);
+    EXPECT_EQ(readAt(back, 0, RF64_HEADER), header) << "the header of the original, byte for byte";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readAt(back, RF64_HEADER + at[i], 4096), marks[i]) << i;
+    }
+    EXPECT_EQ(duration(back, "sox"), "671.088640");
+    EXPECT_EQ(duration(back, "ffprobe"), "671.088640");
+}
+
 }  // namespace
