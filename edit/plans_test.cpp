@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "tests/support.h"
 #include "wav/little_endian.h"
 #include "wav/wave_output.h"
@@ -11,6 +12,9 @@ namespace {
 
 using namespace std::chrono;
 using wav::Milliseconds;
+
+// A folder in a path, as this platform separates it: messages name the file alone.
+const std::string IN_FOLDER = std::string("caps") + platform::directorySeparators().front();
 
 const Milliseconds START = Milliseconds{sys_days{2026y / 12 / 22}} + 17h + 36min + 2s + 750ms;
 constexpr std::uint32_t FREQUENCY = 137'500'000;
@@ -121,7 +125,7 @@ TEST(PlanCut, RefusalsSayWhyAndWhatTheRecordingHolds) {
         // The first 17:36:00 after FROM is the next day's.
         {"10", "17:36:00", "the recording does not contain TO"},
     };
-    Input input = recording("caps/rec.wav", 240'000, 1000);
+    Input input = recording(IN_FOLDER + "rec.wav", 240'000, 1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
         std::string message = refusalOf(planCut(input, *parseFrom(c.from), *parseTo(c.to), "x.wav"));
@@ -263,11 +267,11 @@ TEST(PlanSplit, PartsOverFourGibibytesAreRf64AndUnderItRiff) {
 }
 
 TEST(PlanPlain, FortyFourBytesNamedFromTheAuxi) {
-    Input input = recording("caps/rec.wav", 10'000, 1000);
+    Input input = recording(IN_FOLDER + "rec.wav", 10'000, 1000);
     const Plan whole = planOf(planPlain(input));
     ASSERT_EQ(whole.size(), 1u);
     const wav::PlannedOutput& plain = whole[0].planned;
-    EXPECT_EQ(plain.path, "caps/rec_20261222_173602Z_137500000Hz.wav");
+    EXPECT_EQ(plain.path, IN_FOLDER + "rec_20261222_173602Z_137500000Hz.wav");
     ASSERT_EQ(plain.header.size(), 44u);
     std::string header(plain.header.begin(), plain.header.end());
     EXPECT_EQ(header.substr(0, 16), std::string("RIFF\x64\x9c\0\0WAVEfmt ", 16));
@@ -279,9 +283,9 @@ TEST(PlanPlain, FortyFourBytesNamedFromTheAuxi) {
     // Parts of at most 44 + 4 * 4000 bytes, each named by its own start.
     const Plan parts = planOf(planPlain(input, 44 + 4 * 4000));
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0].planned.path, "caps/rec_20261222_173602Z_137500000Hz_part1.wav");
-    EXPECT_EQ(parts[1].planned.path, "caps/rec_20261222_173606Z_137500000Hz_part2.wav");
-    EXPECT_EQ(parts[2].planned.path, "caps/rec_20261222_173610Z_137500000Hz_part3.wav");
+    EXPECT_EQ(parts[0].planned.path, IN_FOLDER + "rec_20261222_173602Z_137500000Hz_part1.wav");
+    EXPECT_EQ(parts[1].planned.path, IN_FOLDER + "rec_20261222_173606Z_137500000Hz_part2.wav");
+    EXPECT_EQ(parts[2].planned.path, IN_FOLDER + "rec_20261222_173610Z_137500000Hz_part3.wav");
     EXPECT_EQ(parts[2].planned.frames, 2000u);
 
     EXPECT_EQ(refusalOf(planPlain(withoutAuxi("bare.wav", 10))),
