@@ -2,7 +2,7 @@
 # Measures capwav-edit against durable plain copies of the same bytes over paired runs, page
 # cache warm, and prints the median ratios of wall and CPU time and capwav-edit's peak memory.
 # capwav-edit's outputs are on the disk when it ends, so each baseline syncs what it wrote.
-#   cut    1 GiB from the middle of a 4 GiB recording   (dd iflag=skip_bytes,count_bytes; sync FILE)
+#   cut    1 GiB from the middle of a 4 GiB recording   (dd bs=1M iflag=skip_bytes,count_bytes; sync FILE)
 #   join   four recordings of 256 MiB into one            (cat; sync FILE)
 #   split  1 GiB into four parts                          (split -b; sync of the parts)
 #
@@ -55,7 +55,7 @@ run_case() {
 
 # 1 GiB from 1.5 GiB in: at 2 Msps, 4 bytes a frame, seconds 201.326592 to 335.544320.
 run_case cut 'rm -f big.cut.wav dd.out; sync' \
-  "sh -c \"dd if=big.wav of=dd.out iflag=skip_bytes,count_bytes skip=$((44 + 1536 * MIB)) count=$((1024 * MIB)) status=none && sync dd.out\"" \
+  "sh -c \"dd if=big.wav of=dd.out bs=1M iflag=skip_bytes,count_bytes skip=$((44 + 1536 * MIB)) count=$((1024 * MIB)) status=none && sync dd.out\"" \
   '"$edit" cut big.wav 201.326592 +134.217728'
 cmp -s <(tail -c +45 big.cut.wav) dd.out || { echo "the cut differs from dd's bytes" >&2; exit 1; }
 run_case join 'rm -f joined.wav cat.out; sync' 'sh -c "cat q1.wav q2.wav q3.wav q4.wav > cat.out && sync cat.out"' \

@@ -124,6 +124,47 @@ std::uint64_t spanHeaderSize(const wav::Recording& recording) {
     return planSpan(recording, 0, 0, 0, "").header.size();
 }
 
+// The "auxi" of an output of `frames` frames from frame `first` of a recording on: a binary one
+// with that span's start and stop, one whose start is not a valid time as it was, an XML one left
+// out.
+struct OutputAuxi {
+    std::optional<std::vector<std::uint8_t>> body;
+    wav::AuxiNote note = wav::AuxiNote::none;
+    std::optional<wav::RecordingTimes> times;
+};
+
+OutputAuxi auxiFor(const wav::Recording& recording, std::uint64_t first, std::uint64_t frames) {
+    OutputAuxi auxi;
+    if (recording.auxi && recording.report.auxi && recording.report.auxi->isXml) {
+        auxi.note = wav::AuxiNote::xmlLeftOut;
+    } else if (std::optional<Milliseconds> start = recording.start()) {
+        Milliseconds spanStart = wav::instantAfterFrames(*start, first, recording.rate());
+        auxi.times = wav::RecordingTimes{
+            wav::toSystemTime(spanStart),
+            wav::toSystemTime(wav::instantAfterFrames(spanStart, frames, recording.rate()))};
+        auxi.body = wav::auxiWithTimes(*recording.auxi, *auxi.times);
+        auxi.note = wav::AuxiNote::times;
+    } else if (recording.auxi) {
+        auxi.body = *recording.auxi;
+        auxi.note = wav::AuxiNote::copied;
+    }
+    return auxi;
+}
+
+// An output of `frames` frames under the recording's "fmt " and `auxi`.
+wav::PlannedOutput outputWith(const wav::Recording& recording, const OutputAuxi& auxi,
+                              std::uint64_t frames, std::string path) {
+    std::vector<wav::HeaderChunk> chunks = {{"fmt ", recording.format}};
+    if (auxi.body) {
+        chunks.push_back({"auxi", *auxi.body});
+    }
+    wav::PlannedOutput output =
+        wav::plannedWith(std::move(path), chunks, frames, recording.frameSize());
+    output.auxi = auxi.note;
+    output.times = auxi.times;
+    return output;
+}
+
 std::string sizeText(std::uint64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
@@ -148,28 +189,8 @@ std::string partName(std::size_t k, std::size_t count) {
 
 wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, std::uint64_t first,
                             std::uint64_t frames, std::string path) {
-    std::vector<wav::HeaderChunk> chunks = {{"fmt ", recording.format}};
-    std::vector<std::uint8_t> auxi;
-    wav::AuxiNote note = wav::AuxiNote::none;
-    std::optional<wav::RecordingTimes> times;
-    if (recording.auxi && recording.report.auxi && recording.report.auxi->isXml) {
-        note = wav::AuxiNote::xmlLeftOut;
-    } else if (std::optional<Milliseconds> start = recording.start()) {
-        Milliseconds spanStart = wav::instantAfterFrames(*start, first, recording.rate());
-        times = wav::RecordingTimes{
-            wav::toSystemTime(spanStart),
-            wav::toSystemTime(wav::instantAfterFrames(spanStart, frames, recording.rate()))};
-        auxi = wav::auxiWithTimes(*recording.auxi, *times);
-        chunks.push_back({"auxi", auxi});
-        note = wav::AuxiNote::times;
-    } else if (recording.auxi) {
-        chunks.push_back({"auxi", *recording.auxi});
-        note = wav::AuxiNote::copied;
-    }
     wav::PlannedOutput output =
-        wav::plannedWith(std::move(path), chunks, frames, recording.frameSize());
-    output.auxi = note;
-    output.times = times;
+        outputWith(recording, auxiFor(recording, first, frames), frames, std::move(path));
     output.ranges.push_back({input, recording.report.data->offset + first * recording.frameSize(),
                              frames * recording.frameSize()});
     return output;
@@ -243,26 +264,8 @@ Planned planJoin(std::span<const Input> inputs, std::string outputPath) {
         }
         frames += next.frames();
     }
-    std::vector<wav::HeaderChunk> chunks = {{"fmt ", lead.format}};
-    std::vector<std::uint8_t> auxi;
-    wav::AuxiNote auxiNote = wav::AuxiNote::none;
-    std::optional<wav::RecordingTimes> times;
-    if (lead.auxi && lead.report.auxi && lead.report.auxi->isXml) {
-        auxiNote = wav::AuxiNote::xmlLeftOut;
-    } else if (std::optional<Milliseconds> start = lead.start()) {
-        times = wav::RecordingTimes{
-            wav::toSystemTime(*start),
-            wav::toSystemTime(wav::instantAfterFrames(*start, frames, lead.rate()))};
-        auxi = wav::auxiWithTimes(*lead.auxi, *times);
-        chunks.push_back({"auxi", auxi});
-        auxiNote = wav::AuxiNote::times;
-    } else if (lead.auxi) {
-        chunks.push_back({"auxi", *lead.auxi});
-        auxiNote = wav::AuxiNote::copied;
-    }
-    wav::PlannedOutput output = wav::plannedWith(std::move(outputPath), chunks, frames, lead.frameSize());
-    output.auxi = auxiNote;
-    output.times = times;
+    wav::PlannedOutput output =
+        outputWith(lead, auxiFor(lead, 0, frames), frames, std::move(outputPath));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const wav::Recording& recording = inputs[i].recording;
         output.ranges.push_back(

@@ -1,8 +1,5 @@
 #include "info/run_info.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <ostream>
 #include <string_view>
 
