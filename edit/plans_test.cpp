@@ -147,6 +147,30 @@ TEST(PlanCut, RefusalsSayWhyAndWhatTheRecordingHolds) {
     EXPECT_EQ(plan[0].planned.header.size(), 44u);
 }
 
+// An auxi without a valid start is copied as it stands, an XML one left out; seconds still cut.
+TEST(PlanCut, AuxiThatGivesNoTimes) {
+    Input zeroStart = recording("zero.wav", 1000, 1000, std::nullopt);
+    Plan plan = planOf(planCut(zeroStart, *parseFrom("0.5"), *parseTo("end"), "x.wav"));
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].planned.auxi, wav::AuxiNote::copied);
+    EXPECT_FALSE(plan[0].planned.times);
+    wav::WaveReport copied = reportOf(plan[0].planned);
+    ASSERT_TRUE(copied.auxi);
+    EXPECT_EQ(copied.auxi->times->start, wav::SystemTime{});
+    EXPECT_EQ(copied.auxi->frequency, FREQUENCY);
+
+    const std::string xml = "<SDR start=\"2026-12-22\"/>";
+    const std::vector<std::uint8_t> format = {1, 0, 2, 0, 0xE8, 3, 0, 0, 0xA0, 0xF, 0, 0, 4, 0, 16, 0};
+    const std::vector<std::uint8_t> xmlBody(xml.begin(), xml.end());
+    const wav::HeaderChunk chunks[] = {{"fmt ", format}, {"auxi", xmlBody}};
+    Input withXml{"xml.wav", loaded(wav::buildHeader(chunks, 4000, 1000), 4000)};
+    plan = planOf(planCut(withXml, *parseFrom("0"), *parseTo("+0.5"), "x.wav"));
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].planned.auxi, wav::AuxiNote::xmlLeftOut);
+    EXPECT_EQ(plan[0].planned.header.size(), 44u) << "fmt and data alone";
+    EXPECT_FALSE(reportOf(plan[0].planned).auxi);
+}
+
 TEST(PlanJoin, ConsecutiveRecordingsAndWhatDoesNotFit) {
     const std::vector<Input> three = {recording("a.wav", 1000, 1000, START),
                                       recording("b.wav", 1000, 1000, START + 1s),

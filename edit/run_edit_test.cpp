@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/file.h"
 #include "tests/support.h"
 
 namespace edit {
@@ -124,6 +125,32 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
     std::ostringstream out;
     EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);
     EXPECT_EQ(out.str(), "--fix: cannot be read\n");
+}
+
+TEST(RunEdit, LinesHelpAndProgress) {
+    testing_support::ScratchDirectory scratch;
+    testing_support::InDirectory inside(scratch.path());
+    std::ofstream("rec.wav", std::ios::binary) << recorded(40 * MIB);
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal);
+        std::ostringstream out;
+        EXPECT_EQ(runEdit({"cut", "rec.wav", "1", "+2"}, out, platform::systemDisk(), terminal),
+                  EXIT_WRITTEN);
+        const std::string line = "rec.cut.wav: no auxi, 4000000 frames, RIFF\n";
+        ASSERT_TRUE(out.str().ends_with(line)) << out.str();
+        // On a terminal the progress line is there while the copy goes, and cleared after it.
+        EXPECT_EQ(out.str().find("\rrec.cut.wav:") != std::string::npos, terminal) << out.str();
+        if (terminal) {
+            EXPECT_EQ(out.str().substr(out.str().rfind('\r') + 1), line);
+        }
+    }
+    std::ostringstream help;
+    EXPECT_EQ(runEdit({"--help"}, help), EXIT_WRITTEN);
+    EXPECT_TRUE(help.str().starts_with("Usage: capwav-edit cut FILE FROM TO [-o OUT]\n")) << help.str();
+    EXPECT_NE(help.str().find("Exit status"), std::string::npos);
+    std::ostringstream version;
+    EXPECT_EQ(runEdit({"--version", "anything"}, version), EXIT_WRITTEN);
+    EXPECT_EQ(version.str(), "capwav-edit " CAPWAV_VERSION "\n");
 }
 
 }  // namespace
