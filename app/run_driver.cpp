@@ -80,11 +80,13 @@ bool writeOutput(const std::string& outputPath, platform::Source& input, std::ui
         return false;
     }
     bool dotsShown = false;
-    wav::WriteError error =
-        wav::writeWaveFile(*created.sink, input, dataLength, settings, run.buffer, [&] {
+    wav::WriteError error = wav::writeWaveFile(
+        *created.sink, input, dataLength, settings, run.buffer,
+        [&] {
             out << '.' << std::flush;
             dotsShown = true;
-        }, behind);
+        },
+        behind);
     std::optional<platform::FileId> placed;
     if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
         error = wav::WriteError::write;

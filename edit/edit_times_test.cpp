@@ -55,9 +55,9 @@ TEST(EditTimes, FramesAreRoundedHalfUpInIntegers) {
         std::uint32_t rate;
         std::uint64_t frames;
     } cases[] = {
-        {"2.5", 3, 8},         // 7.5 rounds up
-        {"2.4", 3, 7},         // 7.2
-        {"1.15", 10, 12},      // 11.5; in binary floating point just under it
+        {"2.5", 3, 8},     // 7.5 rounds up
+        {"2.4", 3, 7},     // 7.2
+        {"1.15", 10, 12},  // 11.5; in binary floating point just under it
         {"0.1", 2'048'000, 204'800},
         {"1000000.5", 4'294'967'295, 4'294'969'442'483'648},
         {"9999999999.999999999", 4'294'967'295, UINT64_MAX},  // past 2^64 frames: saturated
@@ -74,8 +74,15 @@ TEST(EditTimes, Sizes) {
         const char* text;
         std::optional<std::uint64_t> bytes;
     } cases[] = {
-        {"4G", std::uint64_t{4} << 30}, {"2000M", std::uint64_t{2000} << 20}, {"512K", 512 * 1024},
-        {"123", 123}, {"1.5G", {}}, {"G", {}}, {"-1", {}}, {"4g", {}}, {"9999999999G", {}},
+        {"4G", std::uint64_t{4} << 30},
+        {"2000M", std::uint64_t{2000} << 20},
+        {"512K", 512 * 1024},
+        {"123", 123},
+        {"1.5G", {}},
+        {"G", {}},
+        {"-1", {}},
+        {"4g", {}},
+        {"9999999999G", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseSize(c.text), c.bytes) << c.text;

@@ -62,7 +62,8 @@ Resolved resolve(const wav::Recording& recording, const TimeSpec& spec, const ch
             return {framesIn(spec.seconds, rate), std::nullopt};
         case TimeSpec::Kind::after: {
             std::uint64_t length = framesIn(spec.seconds, rate);
-            return {*fromFrame > UINT64_MAX - length ? UINT64_MAX : *fromFrame + length, std::nullopt};
+            return {*fromFrame > UINT64_MAX - length ? UINT64_MAX : *fromFrame + length,
+                    std::nullopt};
         }
         case TimeSpec::Kind::end:
             return {recording.frames(), std::nullopt};
@@ -95,8 +96,9 @@ Resolved resolve(const wav::Recording& recording, const TimeSpec& spec, const ch
 
 std::string formatOf(const wav::FormatChunk& f) {
     return "tag " + std::to_string(f.formatTag) + ", " + std::to_string(f.channels) +
-           " channels, " + std::to_string(f.sampleRate) + " Hz, " + std::to_string(f.bitsPerSample) +
-           " bits, " + std::to_string(f.blockAlign) + "-byte frames";
+           " channels, " + std::to_string(f.sampleRate) + " Hz, " +
+           std::to_string(f.bitsPerSample) + " bits, " + std::to_string(f.blockAlign) +
+           "-byte frames";
 }
 
 bool sameFormat(const wav::FormatChunk& a, const wav::FormatChunk& b) {
@@ -216,9 +218,8 @@ Planned planCut(const Input& input, const TimeSpec& from, const TimeSpec& to,
     if (last.frame > recording.frames()) {
         return cutRefused(input, from, to, "TO is past the end");
     }
-    return Plan{{planSpan(recording, 0, first.frame, last.frame - first.frame,
-                          std::move(outputPath)),
-                 ""}};
+    return Plan{
+        {planSpan(recording, 0, first.frame, last.frame - first.frame, std::move(outputPath)), ""}};
 }
 
 Planned planJoin(std::span<const Input> inputs, std::string outputPath) {
@@ -240,9 +241,9 @@ Planned planJoin(std::span<const Input> inputs, std::string outputPath) {
                            name(head) + (lead.auxi ? " has one" : " has none")};
         }
         if (next.centreFrequency() != lead.centreFrequency()) {
-            return Refusal{refused + " is at " + std::to_string(next.centreFrequency().value_or(0)) +
-                           " Hz, " + name(head) + " at " +
-                           std::to_string(lead.centreFrequency().value_or(0)) + " Hz"};
+            return Refusal{
+                refused + " is at " + std::to_string(next.centreFrequency().value_or(0)) + " Hz, " +
+                name(head) + " at " + std::to_string(lead.centreFrequency().value_or(0)) + " Hz"};
         }
         std::optional<Milliseconds> previousStart = before.recording.start();
         std::optional<Milliseconds> start = next.start();
@@ -253,8 +254,9 @@ Planned planJoin(std::span<const Input> inputs, std::string outputPath) {
             std::uint64_t distance = static_cast<std::uint64_t>(apart < 0 ? -apart : apart);
             std::string amount = secondsText(distance, 1000);
             if (distance > 1000) {
-                return Refusal{refused + " starts " + amount + (apart < 0 ? " before " : " after ") +
-                               name(before) + " stops (more than 1 s)"};
+                return Refusal{refused + " starts " + amount +
+                               (apart < 0 ? " before " : " after ") + name(before) +
+                               " stops (more than 1 s)"};
             }
             // A millisecond is the rounding of the times; more is said.
             if (distance >= 2) {
@@ -302,7 +304,8 @@ Planned planSplit(const Input& input, const SplitBy& by) {
         ending += partName(static_cast<std::size_t>(k + 1), static_cast<std::size_t>(count));
         ending += ".wav";
         std::string path = platform::besidePath(input.path, ending);
-        plan.push_back({planSpan(recording, 0, first, std::min(perPart, frames - first), path), ""});
+        plan.push_back(
+            {planSpan(recording, 0, first, std::min(perPart, frames - first), path), ""});
     }
     return plan;
 }
@@ -311,13 +314,15 @@ Planned planPlain(const Input& input, std::uint64_t size) {
     const wav::Recording& recording = input.recording;
     std::optional<Milliseconds> start = recording.start();
     if (!start || !recording.centreFrequency()) {
-        return Refusal{name(input) + ": no plain copy: it has no auxi with a start and a centre "
-                                     "frequency to name it by"};
+        return Refusal{name(input) +
+                       ": no plain copy: it has no auxi with a start and a centre "
+                       "frequency to name it by"};
     }
-    if (recording.report.format->extensible || recording.report.format->formatTag == FORMAT_EXTENSIBLE ||
-        recording.format.size() < 16) {
-        return Refusal{name(input) + ": no plain copy: its extensible \"fmt \" does not fit the "
-                                     "16 bytes such players read"};
+    if (recording.report.format->extensible ||
+        recording.report.format->formatTag == FORMAT_EXTENSIBLE || recording.format.size() < 16) {
+        return Refusal{name(input) +
+                       ": no plain copy: its extensible \"fmt \" does not fit the "
+                       "16 bytes such players read"};
     }
     if (size > RIFF_LIMIT) {
         return Refusal{name(input) + ": no plain copy: a plain file is RIFF, at most " +
@@ -350,7 +355,8 @@ Planned planPlain(const Input& input, std::uint64_t size) {
             path += partName(static_cast<std::size_t>(k + 1), static_cast<std::size_t>(count));
         }
         path += ".wav";
-        wav::PlannedOutput output = wav::plannedWith(path, chunks, partFrames, recording.frameSize());
+        wav::PlannedOutput output =
+            wav::plannedWith(path, chunks, partFrames, recording.frameSize());
         output.ranges.push_back({0, recording.report.data->offset + first * recording.frameSize(),
                                  partFrames * recording.frameSize()});
         output.times = wav::RecordingTimes{

@@ -36,7 +36,8 @@ Input recording(std::string path, std::uint64_t frames, std::uint32_t rate,
         times = {wav::toSystemTime(*start),
                  wav::toSystemTime(wav::instantAfterFrames(*start, frames, rate))};
     }
-    return {std::move(path), loaded(wav::buildWaveHeader(frames * 4, {frequency, rate}, times), frames * 4)};
+    return {std::move(path),
+            loaded(wav::buildWaveHeader(frames * 4, {frequency, rate}, times), frames * 4)};
 }
 
 // A recorder's 44-byte header and no "auxi".
@@ -90,8 +91,7 @@ TEST(PlanCut, EachFormOfFromAndTo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
         Input input = recording("rec.wav", 240 * c.rate, c.rate);
-        const Plan plan =
-            planOf(planCut(input, *parseFrom(c.from), *parseTo(c.to), "rec.cut.wav"));
+        const Plan plan = planOf(planCut(input, *parseFrom(c.from), *parseTo(c.to), "rec.cut.wav"));
         ASSERT_EQ(plan.size(), 1u);
         const wav::PlannedOutput& out = plan[0].planned;
         ASSERT_EQ(out.ranges.size(), 1u);
@@ -109,8 +109,9 @@ TEST(PlanCut, EachFormOfFromAndTo) {
 }
 
 TEST(PlanCut, RefusalsSayWhyAndWhatTheRecordingHolds) {
-    const std::string runs = "it runs from 2026-12-22T17:36:02.750Z to 2026-12-22T17:40:02.750Z "
-                             "(0 to 240.000 s)";
+    const std::string runs =
+        "it runs from 2026-12-22T17:36:02.750Z to 2026-12-22T17:40:02.750Z "
+        "(0 to 240.000 s)";
     struct Case {
         const char* from;
         const char* to;
@@ -128,12 +129,14 @@ TEST(PlanCut, RefusalsSayWhyAndWhatTheRecordingHolds) {
     Input input = recording(IN_FOLDER + "rec.wav", 240'000, 1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
-        std::string message = refusalOf(planCut(input, *parseFrom(c.from), *parseTo(c.to), "x.wav"));
-        EXPECT_EQ(message, std::string("rec.wav: cannot cut from ") + c.from + " to " + c.to + ": " +
-                               c.why + (std::string_view(c.why) == "FROM is not before TO"
-                                            ? ", so there is nothing to cut"
-                                            : "") +
-                               "; " + runs);
+        std::string message =
+            refusalOf(planCut(input, *parseFrom(c.from), *parseTo(c.to), "x.wav"));
+        EXPECT_EQ(
+            message,
+            std::string("rec.wav: cannot cut from ") + c.from + " to " + c.to + ": " + c.why +
+                (std::string_view(c.why) == "FROM is not before TO" ? ", so there is nothing to cut"
+                                                                    : "") +
+                "; " + runs);
     }
     Input bare = withoutAuxi("bare.wav", 2'000'000);
     EXPECT_EQ(refusalOf(planCut(bare, *parseFrom("17:36:00"), *parseTo("end"), "x.wav")),
@@ -160,7 +163,8 @@ TEST(PlanCut, AuxiThatGivesNoTimes) {
     EXPECT_EQ(copied.auxi->frequency, FREQUENCY);
 
     const std::string xml = "<SDR start=\"2026-12-22\"/>";
-    const std::vector<std::uint8_t> format = {1, 0, 2, 0, 0xE8, 3, 0, 0, 0xA0, 0xF, 0, 0, 4, 0, 16, 0};
+    const std::vector<std::uint8_t> format = {1,    0,   2, 0, 0xE8, 3, 0,  0,
+                                              0xA0, 0xF, 0, 0, 4,    0, 16, 0};
     const std::vector<std::uint8_t> xmlBody(xml.begin(), xml.end());
     const wav::HeaderChunk chunks[] = {{"fmt ", format}, {"auxi", xmlBody}};
     Input withXml{"xml.wav", loaded(wav::buildHeader(chunks, 4000, 1000), 4000)};
@@ -218,7 +222,8 @@ TEST(PlanJoin, ConsecutiveRecordingsAndWhatDoesNotFit) {
     // Without auxi there are no times to check, but all or none must have one.
     const std::vector<Input> bare = {withoutAuxi("a.wav", 10), withoutAuxi("b.wav", 10)};
     EXPECT_TRUE(std::holds_alternative<Plan>(planJoin(bare, "all.wav")));
-    const std::vector<Input> mixed = {recording("a.wav", 1000, 2'000'000), withoutAuxi("b.wav", 1000)};
+    const std::vector<Input> mixed = {recording("a.wav", 1000, 2'000'000),
+                                      withoutAuxi("b.wav", 1000)};
     EXPECT_EQ(refusalOf(planJoin(mixed, "all.wav")),
               "cannot join: b.wav has no auxi and a.wav has one");
 }
@@ -231,11 +236,17 @@ TEST(PlanSplit, PartsAreTheCutsOfTheirSpans) {
         std::vector<std::uint64_t> parts;
         const char* lastName;
     } cases[] = {
-        {"by size: as many frames as fit, the last one shorter", {218 + 4 * 4000, {}}, 10'000,
-         {4000, 4000, 2000}, "caps/rec.part3.wav"},
+        {"by size: as many frames as fit, the last one shorter",
+         {218 + 4 * 4000, {}},
+         10'000,
+         {4000, 4000, 2000},
+         "caps/rec.part3.wav"},
         {"by size: exactly one frame", {218 + 4, {}}, 3, {1, 1, 1}, "caps/rec.part3.wav"},
-        {"every 0.1 s: twelve parts, two digits", {{}, Decimal{1, 1}}, 1'150,
-         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 50}, "caps/rec.part12.wav"},
+        {"every 0.1 s: twelve parts, two digits",
+         {{}, Decimal{1, 1}},
+         1'150,
+         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 50},
+         "caps/rec.part12.wav"},
         {"one part", {{}, Decimal{10, 0}}, 1'000, {1000}, "caps/rec.part1.wav"},
     };
     for (const Case& c : cases) {

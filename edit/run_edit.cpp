@@ -108,7 +108,8 @@ std::string failureFor(const wav::PlannedOutput& planned, wav::WriteOutcome outc
                    (inputPaths.size() == 1 ? inputPaths.front() : std::string("an input")) +
                    " could not be read";
         case wav::WriteOutcome::writeFailed:
-            return planned.path + ": could not be written (is the disk full?); nothing of it is left";
+            return planned.path +
+                   ": could not be written (is the disk full?); nothing of it is left";
     }
     return "";
 }
@@ -213,7 +214,7 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
         return EXIT_NOT_WRITTEN;
     }
     return execute(std::get<Plan>(planned), *open, disk, out, showProgress) ? EXIT_WRITTEN
-                                                                             : EXIT_NOT_WRITTEN;
+                                                                            : EXIT_NOT_WRITTEN;
 }
 
 // Each file on its own: one that needs no mend says so, one that cannot be mended does not stop
@@ -233,10 +234,11 @@ int runMend(const std::vector<std::string>& files, platform::Disk& disk, std::os
             continue;
         }
         std::uint64_t cutBytes = 0;
-        Output output{wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes),
-                      ""};
+        Output output{
+            wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes), ""};
         if (cutBytes > 0) {
-            output.note = ", the last " + std::to_string(cutBytes) + " bytes left out: less than a frame";
+            output.note =
+                ", the last " + std::to_string(cutBytes) + " bytes left out: less than a frame";
         }
         allWritten = execute({output}, *open, disk, out, showProgress) && allWritten;
     }
@@ -296,10 +298,14 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     const std::vector<std::string>& operands = command.operands;
     std::size_t least = command.verb == "cut" ? 3 : command.verb == "join" ? 2 : 1;
-    std::size_t most = command.verb == "cut" ? 3 : (command.verb == "split" || command.verb == "plain") ? 1 : SIZE_MAX;
+    std::size_t most = command.verb == "cut"                                  ? 3
+                       : (command.verb == "split" || command.verb == "plain") ? 1
+                                                                              : SIZE_MAX;
     if (operands.size() < least) {
         return wrongCommand(out, command.verb + " needs " +
-                                     (command.verb == "cut" ? "FILE FROM TO" : command.verb == "join" ? "two files or more" : "a file"));
+                                     (command.verb == "cut"    ? "FILE FROM TO"
+                                      : command.verb == "join" ? "two files or more"
+                                                               : "a file"));
     }
     if (operands.size() > most) {
         return wrongCommand(out, "too many operands for " + command.verb + ": " + operands[most]);

@@ -11,9 +11,9 @@
 namespace edit {
 
 // The exit statuses.
-inline constexpr int EXIT_WRITTEN = 0;       // every output asked for was written
-inline constexpr int EXIT_NOT_WRITTEN = 1;   // one could not be, or the request does not fit
-inline constexpr int EXIT_WRONG_COMMAND = 2; // the command line is not well formed
+inline constexpr int EXIT_WRITTEN = 0;        // every output asked for was written
+inline constexpr int EXIT_NOT_WRITTEN = 1;    // one could not be, or the request does not fit
+inline constexpr int EXIT_WRONG_COMMAND = 2;  // the command line is not well formed
 
 // `showProgress`: standard output is a terminal, where each output shows how far it has come.
 int runEdit(const std::vector<std::string>& arguments, std::ostream& out,

@@ -49,11 +49,15 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
         std::vector<std::string> after;  // what the folder then holds
     } cases[] = {
         {"the disk fills during the second part of a split",
-         {"split", "rec.wav", "--size", "8M"}, 12 * MIB, false,
+         {"split", "rec.wav", "--size", "8M"},
+         12 * MIB,
+         false,
          "rec.part2.wav: could not be written (is the disk full?); nothing of it is left\n",
          {"rec.part1.wav", "rec.wav"}},
-        {"the flush and rename of a cut fail", {"cut", "rec.wav", "1", "end"},
-         std::numeric_limits<std::uint64_t>::max(), true,
+        {"the flush and rename of a cut fail",
+         {"cut", "rec.wav", "1", "end"},
+         std::numeric_limits<std::uint64_t>::max(),
+         true,
          "rec.cut.wav: could not be written (is the disk full?); nothing of it is left\n",
          {"rec.wav"}},
     };
@@ -146,7 +150,8 @@ TEST(RunEdit, LinesHelpAndProgress) {
     }
     std::ostringstream help;
     EXPECT_EQ(runEdit({"--help"}, help), EXIT_WRITTEN);
-    EXPECT_TRUE(help.str().starts_with("Usage: capwav-edit cut FILE FROM TO [-o OUT]\n")) << help.str();
+    EXPECT_TRUE(help.str().starts_with("Usage: capwav-edit cut FILE FROM TO [-o OUT]\n"))
+        << help.str();
     EXPECT_NE(help.str().find("Exit status"), std::string::npos);
     std::ostringstream version;
     EXPECT_EQ(runEdit({"--version", "anything"}, version), EXIT_WRITTEN);

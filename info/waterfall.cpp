@@ -1,7 +1,7 @@
 #include "info/waterfall.h"
 
-#include "platform/paths.h"
 #include "info/waterfall_picture.h"
+#include "platform/paths.h"
 #include "spectrum/spectrum.h"
 
 namespace info {
@@ -39,7 +39,8 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
         if (!block) {
             return {std::nullopt, "the data could not be read"};
         }
-        rows.push_back(spectrum::rowSpectrum(spectrum::samplesFromBytes(std::as_bytes(std::span{*block}))));
+        rows.push_back(
+            spectrum::rowSpectrum(spectrum::samplesFromBytes(std::as_bytes(std::span{*block}))));
     }
     WaterfallAxes axes;
     axes.fileName = fileName;
@@ -60,7 +61,8 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
 
 std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
                            platform::Source& source, platform::Disk& disk, bool& problem) {
-    Waterfall waterfall = drawWaterfallOf(report, wav::readerOf(source), platform::fileNameOf(path));
+    Waterfall waterfall =
+        drawWaterfallOf(report, wav::readerOf(source), platform::fileNameOf(path));
     if (!waterfall.png) {
         problem = true;
         return "  waterfall: not drawn, " + waterfall.reason + "\n";

@@ -45,7 +45,8 @@ TEST(RowSpectrum, AToneLandsInItsColumnAtItsLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offsetHz);
-        std::vector<float> row = rowSpectrum(samplesFromBytes(toneBytes(c.offsetHz, c.amplitude, ROW_FRAMES)));
+        std::vector<float> row =
+            rowSpectrum(samplesFromBytes(toneBytes(c.offsetHz, c.amplitude, ROW_FRAMES)));
         ASSERT_EQ(row.size(), FFT_SIZE);
         EXPECT_EQ(brightest(row), c.column);
         EXPECT_NEAR(row[c.column], c.db, 0.05);

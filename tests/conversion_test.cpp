@@ -59,7 +59,7 @@ std::string expectedData(Kind kind, std::string_view capture) {
             for (std::size_t at = 0; at + 4 <= capture.size(); at += 4) {
                 float x;
                 std::memcpy(&x, capture.data() + at, 4);
-                long rounded = std::isnan(x) ? 0
+                long rounded = std::isnan(x)   ? 0
                                : std::isinf(x) ? (x > 0 ? 32767 : -32768)
                                                : std::lround(static_cast<double>(x) * 32768);
                 data += le16(static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
@@ -82,10 +82,10 @@ std::string everyByte() {
 
 const float INF = std::numeric_limits<float>::infinity();
 // Edges: +-1.0, just past them, infinities, NaN, +-0, n / 32768, a tie, 32 floats in all.
-const std::string FLOAT_EDGES = floats({1.0f, -1.0f, 1.0001f, -1.0001f, INF, -INF,
-                                        std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f,
-                                        1.0f / 65536, -1.0f / 65536, 3.0f / 65536, 1234.0f / 32768,
-                                        -32768.0f / 32768, 32767.0f / 32768, 0.25f});
+const std::string FLOAT_EDGES =
+    floats({1.0f, -1.0f, 1.0001f, -1.0001f, INF, -INF, std::numeric_limits<float>::quiet_NaN(),
+            0.0f, -0.0f, 1.0f / 65536, -1.0f / 65536, 3.0f / 65536, 1234.0f / 32768,
+            -32768.0f / 32768, 32767.0f / 32768, 0.25f});
 
 struct Converted {
     const char* name;
@@ -127,8 +127,8 @@ TEST(Conversion, TheNameSaysWhatTheCaptureHolds) {
         std::string data = expectedData(c.kind, c.capture);
         ASSERT_EQ(wave.size(), 218 + data.size());
         EXPECT_EQ(u32At(wave, 4), wave.size() - 8);
-        EXPECT_EQ(u32At(wave, 24), 100u);     // the rate
-        EXPECT_EQ(u32At(wave, 28), 400u);     // bytes a second
+        EXPECT_EQ(u32At(wave, 24), 100u);                               // the rate
+        EXPECT_EQ(u32At(wave, 28), 400u);                               // bytes a second
         EXPECT_EQ(wave.substr(32, 4), std::string("\x04\0\x10\0", 4));  // block align, bits
         EXPECT_EQ(u32At(wave, 214), data.size());
         EXPECT_TRUE(testing_support::sameBytes(std::string_view(wave).substr(218), data));
@@ -165,11 +165,10 @@ TEST(Conversion, ClosingLinesForWhatIsLeftOutOrClipped) {
         std::string from = c.kind == Kind::u8 ? "unsigned 8-bit" : "32-bit float";
         std::string dots = c.capture.size() == 1 ? "." : "";
         EXPECT_EQ(result.output,
-                  testing_support::consoleText("b: 137.5 MHz @ 2 Msps\n\n" + std::string(c.name) +
-                                               "\n" + std::to_string(c.capture.size()) +
-                                               " bytes (137.5 MHz @ 2 Msps) -> " + c.name +
-                                               ".wav (from " + from + ")\n" + dots + "\n" +
-                                               c.closing));
+                  testing_support::consoleText(
+                      "b: 137.5 MHz @ 2 Msps\n\n" + std::string(c.name) + "\n" +
+                      std::to_string(c.capture.size()) + " bytes (137.5 MHz @ 2 Msps) -> " +
+                      c.name + ".wav (from " + from + ")\n" + dots + "\n" + c.closing));
         std::string wave = scratch.read(std::string(c.name) + ".wav");
         std::string data = expectedData(c.kind, c.capture);
         EXPECT_EQ(u32At(wave, 214), data.size());
@@ -186,11 +185,12 @@ TEST(Conversion, DotsFollowTheCapture) {
         scratch.write(name, std::string(32 * MIB, '\0'));
         testing_support::RunResult result = scratch.run({name});
         EXPECT_EQ(result.exitStatus, 0);
-        std::string from = std::string_view(name).ends_with("cu8") ? "unsigned 8-bit" : "32-bit float";
-        EXPECT_EQ(result.output, testing_support::consoleText(
-                                     "c: 137.5 MHz @ 2 Msps\n\n" + std::string(name) +
-                                     "\n33554432 bytes (137.5 MHz @ 2 Msps) -> " + name +
-                                     ".wav (from " + from + ")\n..\n"));
+        std::string from =
+            std::string_view(name).ends_with("cu8") ? "unsigned 8-bit" : "32-bit float";
+        EXPECT_EQ(result.output,
+                  testing_support::consoleText("c: 137.5 MHz @ 2 Msps\n\n" + std::string(name) +
+                                               "\n33554432 bytes (137.5 MHz @ 2 Msps) -> " + name +
+                                               ".wav (from " + from + ")\n..\n"));
         std::uintmax_t size = std::filesystem::file_size(scratch.path(std::string(name) + ".wav"));
         EXPECT_EQ(size, 218 + (from == "unsigned 8-bit" ? 64 * MIB : 16 * MIB));
     }

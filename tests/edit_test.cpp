@@ -32,8 +32,8 @@ std::string systemTime(Instant instant) {
     year_month_day date{day};
     hh_mm_ss<milliseconds> time{instant - day};
     return le16(static_cast<unsigned>(static_cast<int>(date.year()))) +
-           le16(static_cast<unsigned>(date.month())) +
-           le16(weekday{day}.c_encoding()) + le16(static_cast<unsigned>(date.day())) +
+           le16(static_cast<unsigned>(date.month())) + le16(weekday{day}.c_encoding()) +
+           le16(static_cast<unsigned>(date.day())) +
            le16(static_cast<unsigned>(time.hours().count())) +
            le16(static_cast<unsigned>(time.minutes().count())) +
            le16(static_cast<unsigned>(time.seconds().count())) +
@@ -112,10 +112,7 @@ const EditCase EDIT_CASES[] = {
      "rec_20261222_173602Z_137500000Hz.wav: 2026-12-22T17:36:02.750Z to "
      "2026-12-22T17:36:12.750Z, 10000 frames, RIFF\n",
      {{"rec_20261222_173602Z_137500000Hz.wav", PLAIN_HEADER + DATA}}},
-    {"mend: nothing to mend",
-     {"mend", "rec.wav"},
-     "rec.wav: not needed\n",
-     {}},
+    {"mend: nothing to mend", {"mend", "rec.wav"}, "rec.wav: not needed\n", {}},
 };
 
 class Edit : public testing::TestWithParam<EditCase> {};
@@ -150,7 +147,8 @@ TEST(EditJoin, ConsecutiveRecordingsAndSplitPartsJoinBack) {
     scratch.write("a.wav", spanOf(DATA, 0, 3000));
     scratch.write("b.wav", spanOf(DATA, 3000, 3000));
     scratch.write("c.wav", spanOf(DATA, 6000, 4000));
-    testing_support::RunResult joined = scratch.runEdit({"join", "-o", "all.wav", "a.wav", "b.wav", "c.wav"});
+    testing_support::RunResult joined =
+        scratch.runEdit({"join", "-o", "all.wav", "a.wav", "b.wav", "c.wav"});
     EXPECT_EQ(joined.exitStatus, 0);
     EXPECT_EQ(joined.output, testing_support::consoleText(
                                  "all.wav: 2026-12-22T17:36:02.750Z to 2026-12-22T17:36:12.750Z, "
@@ -159,18 +157,21 @@ TEST(EditJoin, ConsecutiveRecordingsAndSplitPartsJoinBack) {
 
     scratch.write("rec.wav", REC);
     ASSERT_EQ(scratch.runEdit({"split", "rec.wav", "--size", "10218"}).exitStatus, 0);  // 4 parts
-    testing_support::RunResult back = scratch.runEdit(
-        {"join", "-o", "back.wav", "rec.part1.wav", "rec.part2.wav", "rec.part3.wav", "rec.part4.wav"});
+    testing_support::RunResult back =
+        scratch.runEdit({"join", "-o", "back.wav", "rec.part1.wav", "rec.part2.wav",
+                         "rec.part3.wav", "rec.part4.wav"});
     EXPECT_EQ(back.exitStatus, 0) << back.output;
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("back.wav"), REC));
 
     // A gap of more than a second between two recordings is refused, and nothing is written.
     scratch.write("late.wav", capwavWave(DATA.substr(0, 400), after(START, 3000) + 2s,
                                          after(START, 3100) + 2s));
-    testing_support::RunResult gap = scratch.runEdit({"join", "-o", "gap.wav", "a.wav", "late.wav"});
+    testing_support::RunResult gap =
+        scratch.runEdit({"join", "-o", "gap.wav", "a.wav", "late.wav"});
     EXPECT_EQ(gap.exitStatus, 1);
-    EXPECT_EQ(gap.output, testing_support::consoleText(
-                              "cannot join: late.wav starts 2.000 s after a.wav stops (more than 1 s)\n"));
+    EXPECT_EQ(gap.output,
+              testing_support::consoleText(
+                  "cannot join: late.wav starts 2.000 s after a.wav stops (more than 1 s)\n"));
     EXPECT_FALSE(scratch.exists("gap.wav"));
 }
 

@@ -47,7 +47,9 @@ struct DialogueCase {
     int exitStatus = 0;
 };
 
-void PrintTo(const DialogueCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const DialogueCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 std::string bytes(std::size_t length, unsigned seed = 1) {
     return testing_support::capturePattern(length, seed);
@@ -171,11 +173,12 @@ const DialogueCase DIALOGUE_CASES[] = {
      .captures = {{"a.dat", bytes(1, 1)}, {"b.dat", bytes(1, 2)}, {"c.dat", bytes(1, 3)}},
      .arguments = {"a.dat", "b.dat", "c.dat"},
      .input = "2 137.5 0.0000001 100 1\n3\n",
-     .output = "\na.dat\n1 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> a.dat.wav\n"
-               ".\n"
-               "b.dat\n1 bytesSample rate (MHz): Frequency (MHz): "
-               "c.dat\n1 bytesSample rate (MHz): Frequency (MHz):  (3 MHz @ 1 Msps) -> c.dat.wav\n"
-               ".\n",
+     .output =
+         "\na.dat\n1 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> a.dat.wav\n"
+         ".\n"
+         "b.dat\n1 bytesSample rate (MHz): Frequency (MHz): "
+         "c.dat\n1 bytesSample rate (MHz): Frequency (MHz):  (3 MHz @ 1 Msps) -> c.dat.wav\n"
+         ".\n",
      .waves = {{"a.dat.wav", "a.dat", 2'000'000, 137'500'000, 0ms},
                {"c.dat.wav", "c.dat", 1'000'000, 3'000'000, 0ms}},
      .exitStatus = 2},
@@ -190,10 +193,11 @@ const DialogueCase DIALOGUE_CASES[] = {
      .schedule = "1 -137.5 neg 2\n1 137.5 fast 1073.741824\n1 5000 high 2\n",
      .captures = {{"neg-1.dat", bytes(4)}, {"fast-1.dat", bytes(4)}, {"high-1.dat", bytes(4)}},
      .arguments = {"neg-1.dat", "fast-1.dat", "high-1.dat"},
-     .output = "neg: -137.5 MHz @ 2 Msps\nfast: 137.5 MHz @ 1073.74 Msps\nhigh: 5000 MHz @ 2 Msps\n\n"
-               "neg-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY +
-               "fast-1.dat\n4 bytes\n" + OUT_OF_RANGE_RATE +
-               "high-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY,
+     .output =
+         "neg: -137.5 MHz @ 2 Msps\nfast: 137.5 MHz @ 1073.74 Msps\nhigh: 5000 MHz @ 2 Msps\n\n"
+         "neg-1.dat\n4 bytes\n" +
+         OUT_OF_RANGE_FREQUENCY + "fast-1.dat\n4 bytes\n" + OUT_OF_RANGE_RATE +
+         "high-1.dat\n4 bytes\n" + OUT_OF_RANGE_FREQUENCY,
      .exitStatus = 2},
     {.what = "an output that cannot be created",
      .schedule = "1 137.5 d 2\n",
@@ -205,7 +209,9 @@ const DialogueCase DIALOGUE_CASES[] = {
      .exitStatus = 2},
     {.what = "a longer earlier output is replaced; the same output name twice in a run is refused",
      .schedule = "1 137.5 t 2\n",
-     .captures = {{"t-1.dat", bytes(40)}, {"t-1.dat.wav", bytes(5000, 9)}, {"b\\t-1.dat", bytes(48, 4)}},
+     .captures = {{"t-1.dat", bytes(40)},
+                  {"t-1.dat.wav", bytes(5000, 9)},
+                  {"b\\t-1.dat", bytes(48, 4)}},
      .arguments = {"t-1.dat", "b\\t-1.dat", "t-1.dat"},
      .output = "t: 137.5 MHz @ 2 Msps\n\n"
                "t-1.dat\n40 bytes (137.5 MHz @ 2 Msps) -> t-1.dat.wav\n\n"
@@ -217,7 +223,9 @@ const DialogueCase DIALOGUE_CASES[] = {
      .exitStatus = 2},
     {.what = "keys: the title up to its last dash, or the whole title",
      .schedule = "1 10 noaa-19-pass 1\n1 20 sat 1\n1 30 noext 1\n",
-     .captures = {{"noaa-19-pass-2.iq.raw", bytes(12)}, {"sat.raw", bytes(12)}, {"noext", bytes(12)}},
+     .captures = {{"noaa-19-pass-2.iq.raw", bytes(12)},
+                  {"sat.raw", bytes(12)},
+                  {"noext", bytes(12)}},
      .arguments = {"noaa-19-pass-2.iq.raw", "sat.raw", "noext"},
      .output = "noaa-19-pass: 10 MHz @ 1 Msps\nsat: 20 MHz @ 1 Msps\nnoext: 30 MHz @ 1 Msps\n\n"
                "noaa-19-pass-2.iq.raw\n12 bytes (10 MHz @ 1 Msps) -> noaa-19-pass-2.iq.raw.wav\n\n"
@@ -266,9 +274,11 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
         scratch.write(capture.name, capture.bytes);
     }
     // File systems stamp files from a coarse clock, so the window around the run is generous.
-    auto before = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) - 3s;
+    auto before =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) - 3s;
     testing_support::RunResult result = scratch.run(c.arguments, c.input);
-    auto after = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) + 3s;
+    auto after =
+        std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()) + 3s;
 
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output, testing_support::consoleText(c.output));
@@ -290,7 +300,8 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
         std::string written = scratch.read(wave.name);
         std::string source = scratch.read(wave.source);
         EXPECT_TRUE(testing_support::sameBytes(
-            written, testing_support::expectedWave(written, source, wave.sampleRateHz, wave.frequencyHz)))
+            written,
+            testing_support::expectedWave(written, source, wave.sampleRateHz, wave.frequencyHz)))
             << wave.name;
         testing_support::WaveTimes times = testing_support::readWaveTimes(written);
         EXPECT_TRUE(times.weekdaysMatch) << wave.name;
@@ -299,7 +310,8 @@ TEST_P(Dialogue, PrintsAndWritesExactly) {
         EXPECT_EQ(times.stop - times.start, wave.duration) << wave.name;
     }
     std::sort(expectedNames.begin(), expectedNames.end());
-    expectedNames.erase(std::unique(expectedNames.begin(), expectedNames.end()), expectedNames.end());
+    expectedNames.erase(std::unique(expectedNames.begin(), expectedNames.end()),
+                        expectedNames.end());
     EXPECT_EQ(scratch.names(), expectedNames) << "the working directory holds other files";
 }
 
@@ -313,7 +325,8 @@ TEST(Help, SaysHowToUseItWithoutTheScheduleAndTouchesNothing) {
     scratch.write("a-1.dat", bytes(8));
     testing_support::RunResult result = scratch.run({"--help", "a-1.dat"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(result.output.starts_with(testing_support::consoleText("Usage: capwav CAPTURE...\n")))
+    EXPECT_TRUE(
+        result.output.starts_with(testing_support::consoleText("Usage: capwav CAPTURE...\n")))
         << result.output;
     for (const char* said : {"schedule.txt", "working directory", ".cu8", ".cf32", "Exit status"}) {
         EXPECT_NE(result.output.find(said), std::string::npos) << said << " in " << result.output;
@@ -340,17 +353,19 @@ TEST(RecordingStart, TheBirthTimeOrTheLastWriteLessTheDuration) {
         scratch.write("slow-1.dat", bytes(4096));
         auto now = floor<seconds>(system_clock::now());
         auto lastWrite = now + c.lastWriteMoved;
-        std::filesystem::last_write_time(scratch.path("slow-1.dat"),
-                                         std::filesystem::file_time_type::clock::now() +
-                                             (lastWrite - system_clock::now()));
-        platform::FileTimes stamped = platform::systemDisk().openInput(scratch.path("slow-1.dat").string())->times();
+        std::filesystem::last_write_time(
+            scratch.path("slow-1.dat"),
+            std::filesystem::file_time_type::clock::now() + (lastWrite - system_clock::now()));
+        platform::FileTimes stamped =
+            platform::systemDisk().openInput(scratch.path("slow-1.dat").string())->times();
         if (c.fromBirth && (!stamped.created || *stamped.created == stamped.modified)) {
             GTEST_SKIP() << "this file system reports no birth time of its own";
         }
         auto before = floor<milliseconds>(system_clock::now()) - 3s;
         ASSERT_EQ(scratch.run({"slow-1.dat"}).exitStatus, 0);
         auto after = floor<milliseconds>(system_clock::now()) + 3s;
-        testing_support::WaveTimes times = testing_support::readWaveTimes(scratch.read("slow-1.dat.wav"));
+        testing_support::WaveTimes times =
+            testing_support::readWaveTimes(scratch.read("slow-1.dat.wav"));
         EXPECT_EQ(times.stop - times.start, 1024ms);
         if (c.fromBirth) {
             EXPECT_GE(times.start, before);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/scratch.h"
@@ -33,7 +33,8 @@ bool payloadMatches(const std::filesystem::path& wave, const std::filesystem::pa
     while (source) {
         source.read(b.data(), static_cast<std::streamsize>(b.size()));
         written.read(a.data(), source.gcount());
-        if (written.gcount() != source.gcount() || !std::equal(b.begin(), b.begin() + source.gcount(), a.begin())) {
+        if (written.gcount() != source.gcount() ||
+            !std::equal(b.begin(), b.begin() + source.gcount(), a.begin())) {
             return false;
         }
     }
@@ -47,8 +48,8 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
         // CI must check RF64 for real: there a lack of room is a failure, not a skip.
         const char* ci = std::getenv("CI");
         if (ci && std::string_view(ci) == "true") {
-            FAIL() << "CI has too little room for the large capture: "
-                   << space.available / GIB << " GiB free beside " << scratch.work();
+            FAIL() << "CI has too little room for the large capture: " << space.available / GIB
+                   << " GiB free beside " << scratch.work();
         }
         GTEST_SKIP() << "needs " << (CAPTURE_LENGTH + GIB) / GIB << " GiB free beside "
                      << scratch.work() << ", has " << space.available / GIB << " GiB";
@@ -66,15 +67,17 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
 
     testing_support::RunResult result = scratch.run({"long-1.dat"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output, "long: 137.5 MHz @ 2 Msps\n\n"
-                             "long-1.dat\n"
-                             "4294971394 bytes (137.5 MHz @ 2 Msps) -> long-1.dat.wav\n" +
-                                 std::string(257, '.') + "\n");
+    EXPECT_EQ(result.output,
+              "long: 137.5 MHz @ 2 Msps\n\n"
+              "long-1.dat\n"
+              "4294971394 bytes (137.5 MHz @ 2 Msps) -> long-1.dat.wav\n" +
+                  std::string(257, '.') + "\n");
 
     std::ifstream wave(scratch.path("long-1.dat.wav"), std::ios::binary);
     std::string header(RF64_HEADER, '\0');
     wave.read(header.data(), RF64_HEADER);
-    ASSERT_EQ(std::filesystem::file_size(scratch.path("long-1.dat.wav")), RF64_HEADER + CAPTURE_LENGTH);
+    ASSERT_EQ(std::filesystem::file_size(scratch.path("long-1.dat.wav")),
+              RF64_HEADER + CAPTURE_LENGTH);
     EXPECT_EQ(header.substr(0, 4), "RF64");
     EXPECT_EQ(u32At(header, 4), 0xFFFFFFFFu);
     EXPECT_EQ(header.substr(8, 8), std::string("WAVEds64"));
@@ -97,9 +100,11 @@ TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
     // capwav-info reads the same sizes back from "ds64".
     testing_support::RunResult info = scratch.runInfo({"long-1.dat.wav"});
     EXPECT_EQ(info.exitStatus, 0);
-    for (const char* line : {"  container: RF64/WAVE\n", "  duration: 536.871 s, 1073742848 frames\n",
-                             "  data: 4294971394 bytes at offset 254, complete\n"}) {
-        EXPECT_NE(info.output.find(testing_support::consoleText(line)), std::string::npos) << info.output;
+    for (const char* line :
+         {"  container: RF64/WAVE\n", "  duration: 536.871 s, 1073742848 frames\n",
+          "  data: 4294971394 bytes at offset 254, complete\n"}) {
+        EXPECT_NE(info.output.find(testing_support::consoleText(line)), std::string::npos)
+            << info.output;
     }
 }
 
@@ -151,7 +156,8 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
             if (ci && std::string_view(ci) == "true") {
                 FAIL() << "CI has too little room for the mended copy beside " << scratch.work();
             }
-            GTEST_SKIP() << "needs " << (LENGTH + GIB) / GIB << " GiB free beside " << scratch.work();
+            GTEST_SKIP() << "needs " << (LENGTH + GIB) / GIB << " GiB free beside "
+                         << scratch.work();
         }
         const std::string header = testing_support::recorderHeader(c.declared);
         const std::string start = testing_support::capturePattern(4096, 31);
@@ -175,7 +181,8 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
 
         testing_support::RunResult mend = scratch.runInfo({"--mend", "rec.wav"});
         EXPECT_EQ(mend.exitStatus, 0);
-        EXPECT_TRUE(mend.output.ends_with("  mend: rec.mended.wav, RF64, 5368709120 bytes of data\n"))
+        EXPECT_TRUE(
+            mend.output.ends_with("  mend: rec.mended.wav, RF64, 5368709120 bytes of data\n"))
             << mend.output;
         std::filesystem::path mended = scratch.path("rec.mended.wav");
         constexpr std::uint64_t MENDED_HEADER = 12 + 36 + 24 + 8;
@@ -188,14 +195,16 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
         EXPECT_EQ(head.substr(48, 24), header.substr(12, 24)) << "fmt as it stands";
         EXPECT_EQ(head.substr(72, 8), "data\xFF\xFF\xFF\xFF");
         EXPECT_EQ(readAt(mended, MENDED_HEADER, start.size()), start);
-        EXPECT_EQ(readAt(mended, MENDED_HEADER + (std::uint64_t{1} << 32) - 4096, boundary.size()), boundary);
+        EXPECT_EQ(readAt(mended, MENDED_HEADER + (std::uint64_t{1} << 32) - 4096, boundary.size()),
+                  boundary);
         EXPECT_EQ(readAt(mended, MENDED_HEADER + LENGTH - end.size(), end.size()), end);
         EXPECT_EQ(readAt(scratch.path("rec.wav"), 0, 44), header) << "the original changed";
 
         // Readers of the format see the whole recording.
         std::string path = mended.string();
         EXPECT_EQ(firstLineOf("sox --i -D '" + path + "'"), "671.088640");
-        EXPECT_EQ(firstLineOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "'"),
+        EXPECT_EQ(firstLineOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                              path + "'"),
                   "671.088640");
     }
 }
@@ -208,9 +217,11 @@ TEST(LargeCapture, AnEightBitCaptureOverTwoGibibytesBecomesRf64) {
     if (std::filesystem::space(scratch.work()).available < 2 * LENGTH + GIB) {
         const char* ci = std::getenv("CI");
         if (ci && std::string_view(ci) == "true") {
-            FAIL() << "CI has too little room for the large 8-bit capture beside " << scratch.work();
+            FAIL() << "CI has too little room for the large 8-bit capture beside "
+                   << scratch.work();
         }
-        GTEST_SKIP() << "needs " << (2 * LENGTH + GIB) / GIB << " GiB free beside " << scratch.work();
+        GTEST_SKIP() << "needs " << (2 * LENGTH + GIB) / GIB << " GiB free beside "
+                     << scratch.work();
     }
     const std::string head = "\x01\x02\xFF\x80";
     const std::string tail("\x7F\x00\x81", 3);
@@ -224,10 +235,11 @@ TEST(LargeCapture, AnEightBitCaptureOverTwoGibibytesBecomesRf64) {
     testing_support::RunResult result = scratch.run({"rtl-1.cu8"});
     EXPECT_EQ(result.exitStatus, 0);
     // 2 GiB + 100 MiB is 134 whole runs of 16 MiB, plus a final block of 1 byte: 0 dots more.
-    EXPECT_EQ(result.output, "rtl: 137.5 MHz @ 2.4 Msps\n\n"
-                             "rtl-1.cu8\n"
-                             "2252341249 bytes (137.5 MHz @ 2.4 Msps) -> rtl-1.cu8.wav (from unsigned 8-bit)\n" +
-                                 std::string(134, '.') + "\n");
+    EXPECT_EQ(result.output,
+              "rtl: 137.5 MHz @ 2.4 Msps\n\n"
+              "rtl-1.cu8\n"
+              "2252341249 bytes (137.5 MHz @ 2.4 Msps) -> rtl-1.cu8.wav (from unsigned 8-bit)\n" +
+                  std::string(134, '.') + "\n");
     const std::uint64_t data = 2 * LENGTH;
     const std::filesystem::path wavePath = scratch.path("rtl-1.cu8.wav");
     ASSERT_EQ(std::filesystem::file_size(wavePath), RF64_HEADER + data);
@@ -266,12 +278,15 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
         if (ci && std::string_view(ci) == "true") {
             FAIL() << "CI has too little room for the large edits beside " << scratch.work();
         }
-        GTEST_SKIP() << "needs " << (2 * LENGTH + 2 * GIB) / GIB << " GiB free beside " << scratch.work();
+        GTEST_SKIP() << "needs " << (2 * LENGTH + 2 * GIB) / GIB << " GiB free beside "
+                     << scratch.work();
     }
     const wav::Milliseconds start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
-    const wav::RecordingTimes times{wav::toSystemTime(start),
-                                    wav::toSystemTime(wav::instantAfterFrames(start, LENGTH / 4, RATE))};
-    const std::vector<std::uint8_t> bytes = wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
+    const wav::RecordingTimes times{
+        wav::toSystemTime(start),
+        wav::toSystemTime(wav::instantAfterFrames(start, LENGTH / 4, RATE))};
+    const std::vector<std::uint8_t> bytes =
+        wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
     const std::string header(bytes.begin(), bytes.end());
     ASSERT_EQ(header.size(), RF64_HEADER);
     // Known bytes where the cut starts and ends, and where the split's first part ends.
@@ -295,13 +310,15 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
         std::string quoted = "'" + path.string() + "'";
         return firstLineOf(std::string(tool) == "sox"
                                ? "sox --i -D " + quoted
-                               : "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted);
+                               : "ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                     quoted);
     };
 
     testing_support::RunResult cut = scratch.runEdit({"cut", "big.wav", "600", "+60"});
     EXPECT_EQ(cut.exitStatus, 0);
-    EXPECT_EQ(cut.output, "big.cut.wav: 2026-12-22T00:10:00.000Z to 2026-12-22T00:11:00.000Z, "
-                          "120000000 frames, RIFF\n");
+    EXPECT_EQ(cut.output,
+              "big.cut.wav: 2026-12-22T00:10:00.000Z to 2026-12-22T00:11:00.000Z, "
+              "120000000 frames, RIFF\n");
     std::filesystem::path cutPath = scratch.path("big.cut.wav");
     ASSERT_EQ(std::filesystem::file_size(cutPath), 218 + (cutTo - cutFrom));
     EXPECT_EQ(readAt(cutPath, 0, 4), "RIFF");
@@ -330,8 +347,9 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
     testing_support::RunResult join =
         scratch.runEdit({"join", "-o", "back.wav", "big.part1.wav", "big.part2.wav"});
     EXPECT_EQ(join.exitStatus, 0);
-    EXPECT_EQ(join.output, "back.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, "
-                           "1342177280 frames, RF64\n");
+    EXPECT_EQ(join.output,
+              "back.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, "
+              "1342177280 frames, RF64\n");
     std::filesystem::path back = scratch.path("back.wav");
     ASSERT_EQ(std::filesystem::file_size(back), RF64_HEADER + LENGTH);
     EXPECT_EQ(readAt(back, 0, RF64_HEADER), header) << "the header of the original, byte for byte";

@@ -47,12 +47,12 @@ std::optional<std::string> missing(const std::vector<std::string>& tools) {
     return std::nullopt;
 }
 
-#define SKIP_OR_FAIL_IF_MISSING(...)                                                 \
-    if (std::optional<std::string> reason = missing({__VA_ARGS__})) {                \
-        if (inCi()) {                                                                \
-            FAIL() << "CI must run this test, but it " << *reason;                   \
-        }                                                                            \
-        GTEST_SKIP() << *reason;                                                     \
+#define SKIP_OR_FAIL_IF_MISSING(...)                                  \
+    if (std::optional<std::string> reason = missing({__VA_ARGS__})) { \
+        if (inCi()) {                                                 \
+            FAIL() << "CI must run this test, but it " << *reason;    \
+        }                                                             \
+        GTEST_SKIP() << *reason;                                      \
     }
 
 int shell(const std::string& command) {
@@ -155,8 +155,8 @@ TEST_P(PowerCut, RightAfterTheRunAndLaterEveryOutputIsWhole) {
 
     testing_support::RunOptions options;
     options.directory = live;
-    testing_support::RunResult result =
-        testing_support::runProgram(CAPWAV_PROGRAM, {"pass-a-0830.dat", "pass-b-0900.dat"}, options);
+    testing_support::RunResult result = testing_support::runProgram(
+        CAPWAV_PROGRAM, {"pass-a-0830.dat", "pass-b-0900.dat"}, options);
     fs::copy_file(image, scratch.path() / "cut-now.img");
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     // Past ext4's 5 s journal commit, when a name committed without its data shows as zeros.
@@ -258,8 +258,8 @@ TEST(PowerCut, WriteBackWaitsForTheOldestOfFourSteps) {
     fs::resize_file(scratch.path("pass-a-0830.dat"), 96 * MIB);  // sparse: quick to make
     fs::path trace = scratch.path("trace.txt");
     testing_support::RunResult result = testing_support::runProgram(
-        "/usr/bin/strace", {"-o", trace.string(), "-e", "trace=sync_file_range", CAPWAV_PROGRAM,
-                            "pass-a-0830.dat"},
+        "/usr/bin/strace",
+        {"-o", trace.string(), "-e", "trace=sync_file_range", CAPWAV_PROGRAM, "pass-a-0830.dat"},
         scratch.options());
     ASSERT_EQ(result.exitStatus, 0) << result.output;
 
@@ -284,7 +284,8 @@ TEST(PowerCut, WriteBackWaitsForTheOldestOfFourSteps) {
     auto end = [](int step) { return step == 0 ? 0 : 218 + step * 16 * MIB; };
     std::vector<std::string> expected;
     for (int step = 1; step <= 6; ++step) {
-        expected.push_back("start " + std::to_string(end(step - 1)) + ".." + std::to_string(end(step)));
+        expected.push_back("start " + std::to_string(end(step - 1)) + ".." +
+                           std::to_string(end(step)));
         if (step >= 5) {
             expected.push_back("wait " + std::to_string(end(step - 5)) + ".." +
                                std::to_string(end(step - 4)));

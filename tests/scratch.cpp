@@ -5,8 +5,8 @@
 #include <fstream>
 #include <random>
 
-#include "wav/little_endian.h"
 #include <sstream>
+#include "wav/little_endian.h"
 
 #if !defined(CAPWAV_PROGRAM) || !defined(CAPWAV_INFO_PROGRAM) || !defined(CAPWAV_EDIT_PROGRAM)
 #error "CAPWAV_PROGRAM, CAPWAV_INFO_PROGRAM and CAPWAV_EDIT_PROGRAM name the programs under test"
@@ -19,11 +19,15 @@ std::string le16(std::uint16_t value) {
     return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
 
-std::string le32(std::uint32_t value) { return le16(value & 0xFFFF) + le16(value >> 16); }
+std::string le32(std::uint32_t value) {
+    return le16(value & 0xFFFF) + le16(value >> 16);
+}
 
 TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches) {
     using namespace std::chrono;
-    auto field = [&](int index) { return wav::u16At(bytes, at + 2 * static_cast<std::size_t>(index)); };
+    auto field = [&](int index) {
+        return wav::u16At(bytes, at + 2 * static_cast<std::size_t>(index));
+    };
     sys_days day{year{field(0)} / month{field(1)} / std::chrono::day{field(3)}};
     weekdayMatches = weekdayMatches && weekday{day}.c_encoding() == field(2);
     return TimePoint{day} + hours{field(4)} + minutes{field(5)} + seconds{field(6)} +
@@ -32,7 +36,9 @@ TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches
 
 }  // namespace
 
-Scratch::Scratch() : work_(base_.path() / "work") { std::filesystem::create_directories(work_); }
+Scratch::Scratch() : work_(base_.path() / "work") {
+    std::filesystem::create_directories(work_);
+}
 
 Scratch::~Scratch() = default;
 
@@ -67,9 +73,13 @@ std::filesystem::path chosenProgram(const char* variable, const char* built) {
     return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(built);
 }
 
-std::filesystem::path programUnderTest() { return chosenProgram("CAPWAV_PROGRAM", CAPWAV_PROGRAM); }
+std::filesystem::path programUnderTest() {
+    return chosenProgram("CAPWAV_PROGRAM", CAPWAV_PROGRAM);
+}
 
-RunOptions Scratch::options(const std::string& input) const { return {work_, input, std::nullopt}; }
+RunOptions Scratch::options(const std::string& input) const {
+    return {work_, input, std::nullopt};
+}
 
 RunResult Scratch::run(const std::vector<std::string>& arguments, const std::string& input,
                        std::optional<std::uint64_t> fileSizeLimit) const {
@@ -79,14 +89,17 @@ RunResult Scratch::run(const std::vector<std::string>& arguments, const std::str
 }
 
 RunResult Scratch::runInfo(const std::vector<std::string>& arguments) const {
-    return runProgram(chosenProgram("CAPWAV_INFO_PROGRAM", CAPWAV_INFO_PROGRAM), arguments, options());
+    return runProgram(chosenProgram("CAPWAV_INFO_PROGRAM", CAPWAV_INFO_PROGRAM), arguments,
+                      options());
 }
 
 RunResult Scratch::runEdit(const std::vector<std::string>& arguments) const {
-    return runProgram(chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM), arguments, options());
+    return runProgram(chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM), arguments,
+                      options());
 }
 
-std::unique_ptr<RunningProgram> Scratch::startEdit(const std::vector<std::string>& arguments) const {
+std::unique_ptr<RunningProgram> Scratch::startEdit(
+    const std::vector<std::string>& arguments) const {
     return std::make_unique<RunningProgram>(
         chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM), arguments, options());
 }

@@ -17,7 +17,7 @@
 namespace testing_support {
 
 class Scratch {
-public:
+  public:
     Scratch();
     ~Scratch();
     Scratch(const Scratch&) = delete;
@@ -44,7 +44,7 @@ public:
     std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments,
                                           const RunOptions& options) const;
 
-private:
+  private:
     ScratchDirectory base_;
     std::filesystem::path work_;
 };
@@ -64,7 +64,7 @@ WaveTimes readWaveTimes(std::string_view file, std::size_t auxiBodyOffset = 46);
 
 // The file capwav should write for this payload, taking the recorded times from `written`
 // (they depend on the moment the capture was made; the tests check them separately).
-std::string expectedWave(std::string_view written, std::string_view payload, std::uint32_t sampleRateHz,
-                         std::uint32_t frequencyHz);
+std::string expectedWave(std::string_view written, std::string_view payload,
+                         std::uint32_t sampleRateHz, std::uint32_t frequencyHz);
 
 }  // namespace testing_support

@@ -19,7 +19,9 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
 }
 
 MemorySource::MemorySource(std::string bytes, std::uint64_t length, std::size_t most)
-    : bytes_(std::move(bytes)), length_(std::max<std::uint64_t>(length, bytes_.size())), most_(most) {}
+    : bytes_(std::move(bytes)),
+      length_(std::max<std::uint64_t>(length, bytes_.size())),
+      most_(most) {}
 
 std::optional<std::size_t> MemorySource::read(std::span<std::byte> buffer) {
     std::optional<std::size_t> count = readAt(position_, buffer);
@@ -31,11 +33,11 @@ std::optional<std::size_t> MemorySource::readAt(std::uint64_t offset, std::span<
     if (offset >= length_) {
         return 0;
     }
-    auto count = static_cast<std::size_t>(
-        std::min<std::uint64_t>({buffer.size(), most_, length_ - offset}));
+    auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), most_, length_ - offset}));
     for (std::size_t i = 0; i < count; ++i) {
-        buffer[i] = offset + i < bytes_.size() ? static_cast<std::byte>(bytes_[offset + i])
-                                               : std::byte{0};
+        buffer[i] =
+            offset + i < bytes_.size() ? static_cast<std::byte>(bytes_[offset + i]) : std::byte{0};
     }
     return count;
 }
@@ -76,7 +78,8 @@ std::unique_ptr<platform::Source> FaultyDisk::openInput(const std::string& path)
     return platform::systemDisk().openInput(path);
 }
 
-platform::Created FaultyDisk::createOutput(const std::string& path, const platform::Source& source) {
+platform::Created FaultyDisk::createOutput(const std::string& path,
+                                           const platform::Source& source) {
     platform::Created created = platform::systemDisk().createOutput(path, source);
     if (created.sink) {
         created.sink = std::make_unique<FillingSink>(std::move(created.sink), room_, commitFails_);

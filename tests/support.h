@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,8 +26,7 @@ std::string recorderHeader(std::uint32_t dataSize);
 // out at most `most` bytes a read.
 class MemorySource final : public platform::Source {
   public:
-    explicit MemorySource(std::string bytes, std::uint64_t length = 0,
-                          std::size_t most = SIZE_MAX);
+    explicit MemorySource(std::string bytes, std::uint64_t length = 0, std::size_t most = SIZE_MAX);
     std::optional<std::uint64_t> length() const override { return length_; }
     platform::FileTimes times() const override { return {}; }
     std::optional<platform::FileId> id() const override { return std::nullopt; }
@@ -50,7 +49,8 @@ class FaultyDisk final : public platform::Disk {
     FaultyDisk(std::uint64_t room, bool commitFails)
         : room_(std::make_shared<std::uint64_t>(room)), commitFails_(commitFails) {}
     std::unique_ptr<platform::Source> openInput(const std::string& path) override;
-    platform::Created createOutput(const std::string& path, const platform::Source& source) override;
+    platform::Created createOutput(const std::string& path,
+                                   const platform::Source& source) override;
 
   private:
     std::shared_ptr<std::uint64_t> room_;

@@ -44,10 +44,10 @@ struct Recording {
 
 enum class RecordingProblem {
     none,
-    notWave,        // not a WAVE file that can be read
-    noFrames,       // no format to take frames from, or no data chunk
-    chunksTooLarge, // a "fmt " or "auxi" larger than LARGEST_HEADER_CHUNK
-    cannotRead,     // its header chunks could not be read
+    notWave,         // not a WAVE file that can be read
+    noFrames,        // no format to take frames from, or no data chunk
+    chunksTooLarge,  // a "fmt " or "auxi" larger than LARGEST_HEADER_CHUNK
+    cannotRead,      // its header chunks could not be read
 };
 
 struct LoadedRecording {
@@ -71,11 +71,11 @@ struct InputRange {
 
 // What an output's "auxi" says of its times.
 enum class AuxiNote {
-    none,          // the output has no "auxi"
-    times,         // a binary "auxi" with the output's start and stop
-    copied,        // a binary "auxi" whose start is not a valid time, copied unchanged
-    xmlLeftOut,    // the input's XML "auxi" was left out
-    xmlKept,       // an XML "auxi" copied as it stands (a mend)
+    none,        // the output has no "auxi"
+    times,       // a binary "auxi" with the output's start and stop
+    copied,      // a binary "auxi" whose start is not a valid time, copied unchanged
+    xmlLeftOut,  // the input's XML "auxi" was left out
+    xmlKept,     // an XML "auxi" copied as it stands (a mend)
 };
 
 struct PlannedOutput {

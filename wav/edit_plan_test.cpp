@@ -30,11 +30,13 @@ TEST(PlanMend, TheSameChunksAroundTheDataInWholeFrames) {
         bool rf64;
     } cases[] = {
         {"a size never written", outgrown(0, 102'403), true, 102'400, 3, false},
-        {"truncated", [] {
+        {"truncated",
+         [] {
              WaveReport r = outgrown(200'000, 0);
              r.data->present = 1000;
              return r;
-         }(), false, 1000, 0, false},
+         }(),
+         false, 1000, 0, false},
         {"wrapped past 4 GiB", outgrown(std::uint64_t{1} << 30, std::uint64_t{4} << 30), true,
          std::uint64_t{5} << 30, 0, true},
         // RIFF while the RIFF size (52 bytes of header after it, here, then the data) fits 32 bits.

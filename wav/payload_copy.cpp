@@ -53,8 +53,8 @@ platform::CopyError copyWithProgress(std::span<const std::byte> header, platform
     if (header.size() + total <= SHORT_CAPTURE && header.size() + total <= buffer.size()) {
         platform::CopyError error =
             copyShort(header, input, output, static_cast<std::size_t>(total), buffer);
-        for (std::uint64_t dot = 0;
-             error == platform::CopyError::none && dot < dotsDue(total); ++dot) {
+        for (std::uint64_t dot = 0; error == platform::CopyError::none && dot < dotsDue(total);
+             ++dot) {
             onDot();
         }
         return error;

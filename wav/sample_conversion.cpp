@@ -43,7 +43,8 @@ std::uint32_t loadBits(const std::byte* bytes) {
         std::memcpy(&bits, bytes, 4);
     } else {
         bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+               static_cast<std::uint32_t>(bytes[2]) << 16 |
+               static_cast<std::uint32_t>(bytes[3]) << 24;
     }
     return bits;
 }
@@ -114,15 +115,15 @@ std::uint32_t fromFloatsEightAtATime(const std::byte* in, std::byte* out, std::s
     for (std::size_t block = 0; block < blocks; ++block) {
         __m128i halves[2];
         for (int half = 0; half < 2; ++half) {
-            __m128i bits = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(in + 32 * block + 16 * half));
+            __m128i bits =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32 * block + 16 * half));
             __m128i nan = _mm_cmpgt_epi32(_mm_andnot_si128(sign, bits), infinite);
             bits = _mm_andnot_si128(nan, bits);
             __m128 scaled = _mm_mul_ps(_mm_castsi128_ps(bits), scale);
             __m128 rounding = _mm_add_ps(
                 scaled, _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, sign), underHalf)));
-            __m128 clips = _mm_or_ps(_mm_cmpge_ps(rounding, clipsAbove),
-                                     _mm_cmple_ps(rounding, clipsBelow));
+            __m128 clips =
+                _mm_or_ps(_mm_cmpge_ps(rounding, clipsAbove), _mm_cmple_ps(rounding, clipsBelow));
             clipped = _mm_sub_epi32(clipped, _mm_or_si128(_mm_castps_si128(clips), nan));
             halves[half] = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(rounding, lowest), highest));
         }
@@ -144,7 +145,8 @@ std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out
     clipped += fromFloatsEightAtATime(in.data(), out.data(), samples / 8);
     done = samples / 8 * 8;
 #endif
-    return clipped + fromFloatsOneByOne(in.data() + 4 * done, out.data() + 2 * done, samples - done);
+    return clipped +
+           fromFloatsOneByOne(in.data() + 4 * done, out.data() + 2 * done, samples - done);
 }
 
 }  // namespace
@@ -224,7 +226,8 @@ std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> ou
     floats_.resize(std::min(FLOAT_INPUT_SIZE, samples * 4));
     std::size_t done = 0;
     while (done < samples) {
-        std::span<std::byte> in = std::span{floats_}.first(std::min(floats_.size(), (samples - done) * 4));
+        std::span<std::byte> in =
+            std::span{floats_}.first(std::min(floats_.size(), (samples - done) * 4));
         std::optional<std::size_t> got = readFully(in, readInput);
         if (!got) {
             return std::nullopt;

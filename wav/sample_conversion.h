@@ -15,10 +15,10 @@
 namespace wav {
 
 enum class SampleFormat {
-    signed16,    // the payload is the capture's bytes unchanged
-    unsigned8,   // each sample becomes (v - 128) * 256
-    signed8,     // each sample becomes v * 256
-    float32,     // little-endian, full scale +-1.0: round(x * 32768), limited; NaN 0
+    signed16,   // the payload is the capture's bytes unchanged
+    unsigned8,  // each sample becomes (v - 128) * 256
+    signed8,    // each sample becomes v * 256
+    float32,    // little-endian, full scale +-1.0: round(x * 32768), limited; NaN 0
 };
 
 // How the settings line names a conversion: "unsigned 8-bit"; empty for 16-bit.

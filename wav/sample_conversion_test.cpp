@@ -79,7 +79,7 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
         {1.0f, 32767, true},  // +1.0 is a step past the largest sample
         {-1.0f, -32768, false},
         {std::nextafter(1.0f, 0.0f), 32767, true},  // 32767.998 rounds to 32768
-        {32767.5f / 32768, 32767, true},   // rounds to 32768
+        {32767.5f / 32768, 32767, true},            // rounds to 32768
         {32767.49f / 32768, 32767, false},
         {std::nextafter(-1.0f, -2.0f), -32768, false},  // rounds to -32768 still
         {-32768.5f / 32768, -32768, true},
@@ -115,7 +115,8 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
         EXPECT_EQ(convertSamples(SampleFormat::float32, std::as_bytes(std::span{one}), sample),
                   cases[i].clipped ? 1u : 0u)
             << values[i];
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sample.data()), 2), le16(cases[i].sample))
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sample.data()), 2),
+                  le16(cases[i].sample))
             << values[i];
     }
     for (std::size_t tail : {0, 3}) {

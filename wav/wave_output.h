@@ -54,9 +54,8 @@ using WriteError = platform::CopyError;
 // Writes the header and exactly dataLength bytes of the input after it, calling onDot for each
 // progress dot (counted on the capture's bytes, as `behind` gives them). The sizes and times come
 // from dataLength. Commits nothing: the caller decides whether the output is put in place.
-WriteError writeWaveFile(platform::Sink& output, platform::Source& input,
-                         std::uint64_t dataLength, const CaptureSettings& settings,
-                         std::span<std::byte> buffer, const std::function<void()>& onDot,
-                         const CaptureBytesBehind& behind = {});
+WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
+                         const CaptureSettings& settings, std::span<std::byte> buffer,
+                         const std::function<void()>& onDot, const CaptureBytesBehind& behind = {});
 
 }  // namespace wav

@@ -188,8 +188,8 @@ TEST(ReadWave, OtherRecordersLayouts) {
              .chunk("data", {})
              .bytes(),
          12 + 24 + 172 + 8, false, 100},
-        {"capwav's own output of an odd-length capture has no pad byte",
-         capwavFile(16385, 16385), WAVE_HEADER_SIZE, false, 137'500'000},
+        {"capwav's own output of an odd-length capture has no pad byte", capwavFile(16385, 16385),
+         WAVE_HEADER_SIZE, false, 137'500'000},
         {"an extensible fmt of 40 bytes",
          Builder()
              .chunk("fmt ", extensibleFormat())
@@ -240,7 +240,8 @@ TEST(ReadWave, ProblemsAreNamed) {
 
 // The 44-byte header most recorders write: "fmt " of 16 bytes, then "data" of `declared` bytes,
 // then `stored` bytes of it and `tail` after it.
-MemoryFile recorderFile(std::uint32_t declared, std::uint64_t stored, std::vector<std::uint8_t> tail = {}) {
+MemoryFile recorderFile(std::uint32_t declared, std::uint64_t stored,
+                        std::vector<std::uint8_t> tail = {}) {
     Builder file;
     file.chunk("fmt ", format16(2'000'000));
     file.out.tag("data");
@@ -256,7 +257,8 @@ MemoryFile recorderFile(std::uint32_t declared, std::uint64_t stored, std::vecto
 
 TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
     const std::uint64_t GIB = std::uint64_t{1} << 30;
-    std::vector<std::uint8_t> list = Builder("RIFF").chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv)).bytes();
+    std::vector<std::uint8_t> list =
+        Builder("RIFF").chunk("LIST", text("INFOISFT\4\0\0\0abc\0"sv)).bytes();
     list.erase(list.begin(), list.begin() + 12);  // the chunk alone
     std::vector<std::uint8_t> padThenList = {0};
     padThenList.insert(padThenList.end(), list.begin(), list.end());
@@ -268,8 +270,8 @@ TEST(ReadWave, DataBeyondTheDeclaredSizeIsTheRecordingsOwn) {
         std::uint64_t stray;
     } cases[] = {
         {"a size never written", recorderFile(0, 100), 0, 100, 0},
-        {"a size that wrapped past 4 GiB", recorderFile(static_cast<std::uint32_t>(GIB), 5 * GIB), GIB,
-         4 * GIB, 0},
+        {"a size that wrapped past 4 GiB", recorderFile(static_cast<std::uint32_t>(GIB), 5 * GIB),
+         GIB, 4 * GIB, 0},
         {"a size capped at its largest", recorderFile(0xFFFFFFFF, 5 * GIB), 0xFFFFFFFF,
          5 * GIB - 0xFFFFFFFF, 0},
         {"a size too short by a frame and a half", recorderFile(96, 102), 96, 6, 0},
