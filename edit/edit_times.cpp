@@ -90,23 +90,23 @@ std::optional<std::int64_t> parseDateTime(std::string_view text) {
     return duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() + *clock;
 }
 
-std::optional<TimeSpec> parseCommon(std::string_view text) {
-    TimeSpec spec;
-    spec.text = std::string(text);
+std::optional<CutPoint> parseCommon(std::string_view text) {
+    CutPoint point;
+    point.text = std::string(text);
     if (std::optional<Decimal> seconds = parseDecimal(text)) {
-        spec.kind = TimeSpec::Kind::seconds;
-        spec.seconds = *seconds;
-        return spec;
+        point.kind = CutPoint::Kind::seconds;
+        point.seconds = *seconds;
+        return point;
     }
     if (std::optional<std::int64_t> clock = parseClock(text)) {
-        spec.kind = TimeSpec::Kind::clock;
-        spec.milliseconds = *clock;
-        return spec;
+        point.kind = CutPoint::Kind::clock;
+        point.milliseconds = *clock;
+        return point;
     }
     if (std::optional<std::int64_t> instant = parseDateTime(text)) {
-        spec.kind = TimeSpec::Kind::dateTime;
-        spec.milliseconds = *instant;
-        return spec;
+        point.kind = CutPoint::Kind::dateTime;
+        point.milliseconds = *instant;
+        return point;
     }
     return std::nullopt;
 }
@@ -114,11 +114,11 @@ std::optional<TimeSpec> parseCommon(std::string_view text) {
 }  // namespace
 
 std::optional<Decimal> parseDecimal(std::string_view text) {
-    std::size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
     if (whole.empty() || whole.size() > MAX_WHOLE_DIGITS || fraction.size() > MAX_DECIMALS ||
-        (point != std::string_view::npos && fraction.empty())) {
+        (dot != std::string_view::npos && fraction.empty())) {
         return std::nullopt;
     }
     Decimal decimal;
@@ -146,27 +146,27 @@ std::uint64_t framesInMilliseconds(std::uint64_t milliseconds, std::uint32_t rat
     return roundedFrames(milliseconds, 1000, rate);
 }
 
-std::optional<TimeSpec> parseFrom(std::string_view text) {
+std::optional<CutPoint> parseFrom(std::string_view text) {
     return parseCommon(text);
 }
 
-std::optional<TimeSpec> parseTo(std::string_view text) {
+std::optional<CutPoint> parseTo(std::string_view text) {
     if (text == "end") {
-        TimeSpec spec;
-        spec.kind = TimeSpec::Kind::end;
-        spec.text = "end";
-        return spec;
+        CutPoint point;
+        point.kind = CutPoint::Kind::end;
+        point.text = "end";
+        return point;
     }
     if (text.starts_with('+')) {
         std::optional<Decimal> seconds = parseDecimal(text.substr(1));
         if (!seconds) {
             return std::nullopt;
         }
-        TimeSpec spec;
-        spec.kind = TimeSpec::Kind::after;
-        spec.seconds = *seconds;
-        spec.text = std::string(text);
-        return spec;
+        CutPoint point;
+        point.kind = CutPoint::Kind::after;
+        point.seconds = *seconds;
+        point.text = std::string(text);
+        return point;
     }
     return parseCommon(text);
 }

@@ -26,7 +26,7 @@ std::uint64_t framesIn(Decimal seconds, std::uint32_t rate);
 std::uint64_t framesInMilliseconds(std::uint64_t milliseconds, std::uint32_t rate);
 
 // How one end of a cut is given.
-struct TimeSpec {
+struct CutPoint {
     enum class Kind {
         seconds,   // seconds from the recording's start
         clock,     // a UTC time of day, HH:MM:SS[.f]
@@ -42,8 +42,8 @@ struct TimeSpec {
 
 // FROM takes seconds, a clock time or a date and time; TO also "+SECONDS" and "end". Nothing
 // when the text is none of them (a clock time's fraction has 1 to 3 decimals).
-std::optional<TimeSpec> parseFrom(std::string_view text);
-std::optional<TimeSpec> parseTo(std::string_view text);
+std::optional<CutPoint> parseFrom(std::string_view text);
+std::optional<CutPoint> parseTo(std::string_view text);
 
 // A size in bytes: digits, optionally followed by K, M or G (powers of 1024). Nothing for
 // anything else, or for a size past 2^63.

@@ -6,7 +6,7 @@ namespace edit {
 namespace {
 
 TEST(EditTimes, WhatIsWellFormed) {
-    using Kind = TimeSpec::Kind;
+    using Kind = CutPoint::Kind;
     struct Case {
         const char* text;
         std::optional<Kind> from;  // nothing: not a FROM
@@ -40,8 +40,8 @@ TEST(EditTimes, WhatIsWellFormed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::optional<TimeSpec> from = parseFrom(c.text);
-        std::optional<TimeSpec> to = parseTo(c.text);
+        std::optional<CutPoint> from = parseFrom(c.text);
+        std::optional<CutPoint> to = parseTo(c.text);
         EXPECT_EQ(from ? std::optional<Kind>(from->kind) : std::nullopt, c.from);
         EXPECT_EQ(to ? std::optional<Kind>(to->kind) : std::nullopt, c.to);
     }

@@ -34,7 +34,7 @@ std::string runs(const wav::Recording& recording) {
     return "it runs from 0 to " + span;
 }
 
-Refusal cutRefused(const Input& input, const TimeSpec& from, const TimeSpec& to,
+Refusal cutRefused(const Input& input, const CutPoint& from, const CutPoint& to,
                    const std::string& why) {
     return {name(input) + ": cannot cut from " + from.text + " to " + to.text + ": " + why + "; " +
             runs(input.recording)};
@@ -54,21 +54,21 @@ struct Resolved {
     std::optional<std::string> refusal;
 };
 
-Resolved resolve(const wav::Recording& recording, const TimeSpec& spec, const char* which,
+Resolved resolve(const wav::Recording& recording, const CutPoint& point, const char* which,
                  std::optional<std::uint64_t> fromFrame) {
     std::uint32_t rate = recording.rate();
-    switch (spec.kind) {
-        case TimeSpec::Kind::seconds:
-            return {framesIn(spec.seconds, rate), std::nullopt};
-        case TimeSpec::Kind::after: {
-            std::uint64_t length = framesIn(spec.seconds, rate);
+    switch (point.kind) {
+        case CutPoint::Kind::seconds:
+            return {framesIn(point.seconds, rate), std::nullopt};
+        case CutPoint::Kind::after: {
+            std::uint64_t length = framesIn(point.seconds, rate);
             return {*fromFrame > UINT64_MAX - length ? UINT64_MAX : *fromFrame + length,
                     std::nullopt};
         }
-        case TimeSpec::Kind::end:
+        case CutPoint::Kind::end:
             return {recording.frames(), std::nullopt};
-        case TimeSpec::Kind::clock:
-        case TimeSpec::Kind::dateTime:
+        case CutPoint::Kind::clock:
+        case CutPoint::Kind::dateTime:
             break;
     }
     std::optional<Milliseconds> start = recording.start();
@@ -77,12 +77,12 @@ Resolved resolve(const wav::Recording& recording, const TimeSpec& spec, const ch
                                "with a valid one")};
     }
     Milliseconds stop = wav::instantAfterFrames(*start, recording.frames(), rate);
-    Milliseconds instant{ms(spec.milliseconds)};
-    if (spec.kind == TimeSpec::Kind::clock) {
+    Milliseconds instant{ms(point.milliseconds)};
+    if (point.kind == CutPoint::Kind::clock) {
         // FROM's clock time is the first at or after the start, TO's the first at or after FROM.
         Milliseconds reference =
             fromFrame ? wav::instantAfterFrames(*start, *fromFrame, rate) : *start;
-        instant = nextClockTime(reference, spec.milliseconds);
+        instant = nextClockTime(reference, point.milliseconds);
     }
     if (instant < *start) {
         return {0, std::string(which) + " is before the start"};
@@ -198,7 +198,7 @@ wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, 
     return output;
 }
 
-Planned planCut(const Input& input, const TimeSpec& from, const TimeSpec& to,
+Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
                 std::string outputPath) {
     const wav::Recording& recording = input.recording;
     Resolved first = resolve(recording, from, "FROM", std::nullopt);

@@ -45,7 +45,7 @@ wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, 
                             std::uint64_t frames, std::string path);
 
 // cut FILE FROM TO: the frames from FROM up to TO into `outputPath`.
-Planned planCut(const Input& input, const TimeSpec& from, const TimeSpec& to,
+Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
                 std::string outputPath);
 
 // join: the inputs' data in order under the first one's "fmt " and "auxi".

@@ -265,9 +265,9 @@ TEST(PlanSplit, PartsAreTheCutsOfTheirSpans) {
             // The cut of the same span, byte for byte.
             Decimal from{first, 3};
             Decimal length{c.parts[k], 3};
-            TimeSpec fromSpec{TimeSpec::Kind::seconds, from, 0, "from"};
-            TimeSpec toSpec{TimeSpec::Kind::after, length, 0, "to"};
-            const Plan cut = planOf(planCut(input, fromSpec, toSpec, part.path));
+            CutPoint fromPoint{CutPoint::Kind::seconds, from, 0, "from"};
+            CutPoint toPoint{CutPoint::Kind::after, length, 0, "to"};
+            const Plan cut = planOf(planCut(input, fromPoint, toPoint, part.path));
             ASSERT_EQ(cut.size(), 1u);
             EXPECT_EQ(cut[0].planned.header, part.header) << k;
             ASSERT_EQ(part.ranges.size(), 1u);
