@@ -26,8 +26,8 @@ struct Run {
 // The exit statuses, so that a script may delete a capture only once it is safely converted.
 inline constexpr int EXIT_ALL_CONVERTED = 0;  // an empty capture counts: nothing to lose
 inline constexpr int EXIT_CANNOT_START = 1;   // the schedule cannot be read
-inline constexpr int EXIT_SOME_NOT_CONVERTED =
-    2;  // the run went on past a capture it could not convert
+// The run went on past a capture it could not convert.
+inline constexpr int EXIT_SOME_NOT_CONVERTED = 2;
 
 // The whole run; returns one of the exit statuses above. "--help" or "--version" as the first
 // argument answers that alone, without the schedule.

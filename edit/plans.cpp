@@ -137,7 +137,7 @@ struct OutputAuxi {
 
 OutputAuxi auxiFor(const wav::Recording& recording, std::uint64_t first, std::uint64_t frames) {
     OutputAuxi auxi;
-    if (recording.auxi && recording.report.auxi && recording.report.auxi->isXml) {
+    if (recording.hasXmlAuxi()) {
         auxi.note = wav::AuxiNote::xmlLeftOut;
     } else if (std::optional<Milliseconds> start = recording.start()) {
         Milliseconds spanStart = wav::instantAfterFrames(*start, first, recording.rate());

@@ -49,6 +49,10 @@ struct Command {
     std::optional<std::string> output;
     std::optional<std::string> size;
     std::optional<std::string> every;
+    // What the operands and options say, read once while the command line is checked.
+    std::optional<CutPoint> from;
+    std::optional<CutPoint> to;
+    SplitBy split;
 };
 
 int wrongCommand(std::ostream& out, const std::string& why) {
@@ -194,20 +198,14 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
     const Input& first = open->inputs.front();
     Planned planned;
     if (command.verb == "cut") {
-        planned = planCut(first, *parseFrom(command.operands[1]), *parseTo(command.operands[2]),
+        planned = planCut(first, *command.from, *command.to,
                           command.output.value_or(platform::besidePath(first.path, ".cut.wav")));
     } else if (command.verb == "join") {
         planned = planJoin(open->inputs, *command.output);
     } else if (command.verb == "split") {
-        SplitBy by;
-        if (command.size) {
-            by.size = parseSize(*command.size);
-        } else {
-            by.every = parseDecimal(*command.every);
-        }
-        planned = planSplit(first, by);
+        planned = planSplit(first, command.split);
     } else {
-        planned = planPlain(first, command.size ? *parseSize(*command.size) : RIFF_LIMIT);
+        planned = planPlain(first, command.split.size.value_or(RIFF_LIMIT));
     }
     if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
         out << refusal->message << std::endl;
@@ -311,10 +309,10 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
         return wrongCommand(out, "too many operands for " + command.verb + ": " + operands[most]);
     }
     if (command.verb == "cut") {
-        if (!parseFrom(operands[1])) {
+        if (!(command.from = parseFrom(operands[1]))) {
             return wrongCommand(out, "not a time to cut from: " + operands[1]);
         }
-        if (!parseTo(operands[2])) {
+        if (!(command.to = parseTo(operands[2]))) {
             return wrongCommand(out, "not a time to cut to: " + operands[2]);
         }
     }
@@ -324,10 +322,10 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     if (command.verb == "split" && command.size.has_value() == command.every.has_value()) {
         return wrongCommand(out, "split needs one of --size SIZE and --every SECONDS");
     }
-    if (command.size && !parseSize(*command.size)) {
+    if (command.size && !(command.split.size = parseSize(*command.size))) {
         return wrongCommand(out, "not a size: " + *command.size);
     }
-    if (command.every && !parseDecimal(*command.every)) {
+    if (command.every && !(command.split.every = parseDecimal(*command.every))) {
         return wrongCommand(out, "not a number of seconds: " + *command.every);
     }
     if (command.verb == "mend") {

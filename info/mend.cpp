@@ -26,7 +26,7 @@ std::string mendFile(const std::string& path, const wav::WaveReport& report,
     if (!wav::needsMending(report)) {
         return "  mend: not needed\n";
     }
-    wav::LoadedRecording loaded = wav::loadRecording(source);
+    wav::LoadedRecording loaded = wav::loadRecording(source, report);
     switch (loaded.problem) {
         case wav::RecordingProblem::none:
             break;

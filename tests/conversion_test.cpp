@@ -12,14 +12,11 @@
 
 namespace {
 
+using testing_support::floatBytes;
+using testing_support::sample16;
 using testing_support::Scratch;
 
 constexpr std::uint64_t MIB = 1024 * 1024;
-
-std::string le16(std::int32_t value) {
-    auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-}
 
 std::uint32_t u32At(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
@@ -29,17 +26,6 @@ std::uint32_t u32At(std::string_view bytes, std::size_t at) {
     return value;
 }
 
-std::string floats(const std::vector<float>& values) {
-    std::string bytes;
-    for (float value : values) {
-        auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes += static_cast<char>(bits >> shift);
-        }
-    }
-    return bytes;
-}
-
 enum class Kind { u8, s8, f32, copied };
 
 std::string expectedData(Kind kind, std::string_view capture) {
@@ -47,12 +33,12 @@ std::string expectedData(Kind kind, std::string_view capture) {
     switch (kind) {
         case Kind::u8:
             for (unsigned char v : capture) {
-                data += le16((static_cast<int>(v) - 128) * 256);
+                data += sample16((static_cast<int>(v) - 128) * 256);
             }
             break;
         case Kind::s8:
             for (unsigned char v : capture) {
-                data += le16(static_cast<std::int8_t>(v) * 256);
+                data += sample16(static_cast<std::int8_t>(v) * 256);
             }
             break;
         case Kind::f32:
@@ -62,7 +48,7 @@ std::string expectedData(Kind kind, std::string_view capture) {
                 long rounded = std::isnan(x)   ? 0
                                : std::isinf(x) ? (x > 0 ? 32767 : -32768)
                                                : std::lround(static_cast<double>(x) * 32768);
-                data += le16(static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
+                data += sample16(static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
             }
             break;
         case Kind::copied:
@@ -83,9 +69,9 @@ std::string everyByte() {
 const float INF = std::numeric_limits<float>::infinity();
 // Edges: +-1.0, just past them, infinities, NaN, +-0, n / 32768, a tie, 32 floats in all.
 const std::string FLOAT_EDGES =
-    floats({1.0f, -1.0f, 1.0001f, -1.0001f, INF, -INF, std::numeric_limits<float>::quiet_NaN(),
-            0.0f, -0.0f, 1.0f / 65536, -1.0f / 65536, 3.0f / 65536, 1234.0f / 32768,
-            -32768.0f / 32768, 32767.0f / 32768, 0.25f});
+    floatBytes({1.0f, -1.0f, 1.0001f, -1.0001f, INF, -INF, std::numeric_limits<float>::quiet_NaN(),
+                0.0f, -0.0f, 1.0f / 65536, -1.0f / 65536, 3.0f / 65536, 1234.0f / 32768,
+                -32768.0f / 32768, 32767.0f / 32768, 0.25f});
 
 struct Converted {
     const char* name;

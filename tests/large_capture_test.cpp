@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "tests/scratch.h"
 #include "wav/little_endian.h"
@@ -23,6 +24,29 @@ constexpr std::size_t RF64_HEADER = wav::RF64_HEADER_SIZE;
 
 using wav::u32At;
 using wav::u64At;
+
+// Room on the disk beside `scratch` for `bytes` of outputs, or a skip with its reason; CI must
+// run these tests for real, so there a lack of room is a failure.
+#define SKIP_OR_FAIL_WITHOUT_ROOM(scratch, bytes)                                          \
+    if (std::optional<std::string> why = lackOfRoom((scratch).work(), (bytes))) {          \
+        const char* ci = std::getenv("CI");                                                \
+        if (ci && std::string_view(ci) == "true") {                                        \
+            FAIL() << "CI has too little room: it " << *why;                               \
+        }                                                                                  \
+        GTEST_SKIP() << *why;                                                              \
+    }
+
+// What the test lacks beside `directory` for `bytes` of outputs, or nothing.
+std::optional<std::string> lackOfRoom(const std::filesystem::path& directory, std::uint64_t bytes) {
+    std::uint64_t available = std::filesystem::space(directory).available;
+    if (available >= bytes) {
+        return std::nullopt;
+    }
+    std::ostringstream why;  // in steps: GCC 12 sees a false overlap in "text" + std::string
+    why << "needs " << bytes / GIB << " GiB free beside " << directory.string() << ", has "
+        << available / GIB << " GiB";
+    return why.str();
+}
 
 // Whether the output's payload equals the capture, read side by side in blocks.
 bool payloadMatches(const std::filesystem::path& wave, const std::filesystem::path& capture) {
@@ -43,17 +67,7 @@ bool payloadMatches(const std::filesystem::path& wave, const std::filesystem::pa
 
 TEST(LargeCapture, BeyondFourGibibytesIsWrittenAsRf64) {
     Scratch scratch;
-    std::filesystem::space_info space = std::filesystem::space(scratch.work());
-    if (space.available < CAPTURE_LENGTH + GIB) {
-        // CI must check RF64 for real: there a lack of room is a failure, not a skip.
-        const char* ci = std::getenv("CI");
-        if (ci && std::string_view(ci) == "true") {
-            FAIL() << "CI has too little room for the large capture: " << space.available / GIB
-                   << " GiB free beside " << scratch.work();
-        }
-        GTEST_SKIP() << "needs " << (CAPTURE_LENGTH + GIB) / GIB << " GiB free beside "
-                     << scratch.work() << ", has " << space.available / GIB << " GiB";
-    }
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, CAPTURE_LENGTH + GIB);
     const std::string head = testing_support::capturePattern(1 << 20, 5);
     const std::string tail = testing_support::capturePattern(4096 + 2, 6);
     scratch.write("schedule.txt", "1 137.5 long 2\n");
@@ -151,14 +165,7 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
     for (const Outgrown& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
-        if (std::filesystem::space(scratch.work()).available < LENGTH + GIB) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string_view(ci) == "true") {
-                FAIL() << "CI has too little room for the mended copy beside " << scratch.work();
-            }
-            GTEST_SKIP() << "needs " << (LENGTH + GIB) / GIB << " GiB free beside "
-                         << scratch.work();
-        }
+        SKIP_OR_FAIL_WITHOUT_ROOM(scratch, LENGTH + GIB);
         const std::string header = testing_support::recorderHeader(c.declared);
         const std::string start = testing_support::capturePattern(4096, 31);
         const std::string boundary = testing_support::capturePattern(8192, 32);
@@ -214,15 +221,7 @@ TEST(LargeCapture, ARecordingThatOutgrewItsHeaderIsToldAndMendedToRf64) {
 TEST(LargeCapture, AnEightBitCaptureOverTwoGibibytesBecomesRf64) {
     constexpr std::uint64_t LENGTH = 2 * GIB + 100 * 1024 * 1024 + 1;  // odd: an I alone at the end
     Scratch scratch;
-    if (std::filesystem::space(scratch.work()).available < 2 * LENGTH + GIB) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string_view(ci) == "true") {
-            FAIL() << "CI has too little room for the large 8-bit capture beside "
-                   << scratch.work();
-        }
-        GTEST_SKIP() << "needs " << (2 * LENGTH + GIB) / GIB << " GiB free beside "
-                     << scratch.work();
-    }
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, 2 * LENGTH + GIB);
     const std::string head = "\x01\x02\xFF\x80";
     const std::string tail("\x7F\x00\x81", 3);
     scratch.write("schedule.txt", "1 137.5 rtl 2.4\n");
@@ -273,14 +272,7 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
     constexpr std::uint64_t LENGTH = 5 * GIB;
     constexpr std::uint32_t RATE = 2'000'000;
     Scratch scratch;
-    if (std::filesystem::space(scratch.work()).available < 2 * LENGTH + 2 * GIB) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string_view(ci) == "true") {
-            FAIL() << "CI has too little room for the large edits beside " << scratch.work();
-        }
-        GTEST_SKIP() << "needs " << (2 * LENGTH + 2 * GIB) / GIB << " GiB free beside "
-                     << scratch.work();
-    }
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, 2 * LENGTH + 2 * GIB);
     const wav::Milliseconds start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
     const wav::RecordingTimes times{
         wav::toSystemTime(start),

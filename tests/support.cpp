@@ -3,6 +3,7 @@
 #include "wav/little_endian.h"
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 
@@ -16,6 +17,22 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
     return testing::AssertionFailure()
            << "the bytes differ from offset " << (a - actual.begin()) << " (" << actual.size()
            << " bytes, expected " << expected.size() << ")";
+}
+
+std::string floatBytes(const std::vector<float>& values) {
+    std::string bytes;
+    for (float value : values) {
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>(bits >> shift);
+        }
+    }
+    return bytes;
+}
+
+std::string sample16(std::int32_t value) {
+    auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
 }
 
 MemorySource::MemorySource(std::string bytes, std::uint64_t length, std::size_t most)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
 // 2 Msps), then "data" declaring `dataSize` bytes, with no "auxi". The RIFF size counts on from
 // it in 32 bits, as such a recorder's does.
 std::string recorderHeader(std::uint32_t dataSize);
+
+// Little-endian 32-bit floats, as a float I/Q capture holds them.
+std::string floatBytes(const std::vector<float>& values);
+// One 16-bit sample, little-endian, as a WAV file holds it.
+std::string sample16(std::int32_t value);
 
 // A file in memory: `bytes`, then zeros up to `length` (a large recording costs nothing), handed
 // out at most `most` bytes a read.

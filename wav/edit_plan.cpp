@@ -23,34 +23,37 @@ std::optional<std::uint32_t> Recording::centreFrequency() const {
 }
 
 LoadedRecording loadRecording(platform::Source& source) {
-    LoadedRecording loaded;
     std::optional<std::uint64_t> size = source.length();
     if (!size) {
-        loaded.problem = RecordingProblem::notWave;
-        return loaded;
+        return {Recording{}, RecordingProblem::notWave};
     }
+    return loadRecording(source, readWave(readerOf(source), *size));
+}
+
+LoadedRecording loadRecording(platform::Source& source, WaveReport report) {
+    LoadedRecording loaded;
+    loaded.recording.report = std::move(report);
+    const WaveReport& read = loaded.recording.report;
     ReadAt readAt = readerOf(source);
-    WaveReport& report = loaded.recording.report;
-    report = readWave(readAt, *size);
-    if (report.problem != ReadProblem::none) {
+    if (read.problem != ReadProblem::none) {
         loaded.problem = RecordingProblem::notWave;
         return loaded;
     }
-    if (!report.format || report.format->blockAlign == 0 || !report.data) {
+    if (!read.format || read.format->blockAlign == 0 || !read.data) {
         loaded.problem = RecordingProblem::noFrames;
         return loaded;
     }
-    if (report.format->size > LARGEST_HEADER_CHUNK ||
-        (report.auxi && report.auxi->size > LARGEST_HEADER_CHUNK)) {
+    if (read.format->size > LARGEST_HEADER_CHUNK ||
+        (read.auxi && read.auxi->size > LARGEST_HEADER_CHUNK)) {
         loaded.problem = RecordingProblem::chunksTooLarge;
         return loaded;
     }
     std::optional<std::vector<std::uint8_t>> format =
-        readBytes(readAt, report.format->bodyOffset, report.format->size);
-    if (report.auxi) {
-        loaded.recording.auxi = readBytes(readAt, report.auxi->bodyOffset, report.auxi->size);
+        readBytes(readAt, read.format->bodyOffset, read.format->size);
+    if (read.auxi) {
+        loaded.recording.auxi = readBytes(readAt, read.auxi->bodyOffset, read.auxi->size);
     }
-    if (!format || (report.auxi && !loaded.recording.auxi)) {
+    if (!format || (read.auxi && !loaded.recording.auxi)) {
         loaded.problem = RecordingProblem::cannotRead;
         return loaded;
     }
@@ -102,7 +105,7 @@ PlannedOutput planMend(const Recording& recording, std::size_t input, std::strin
     PlannedOutput output =
         plannedWith(std::move(path), chunks, recording.frames(), recording.frameSize());
     output.ranges.push_back({input, data.offset, recording.frames() * recording.frameSize()});
-    if (recording.auxi && recording.report.auxi && recording.report.auxi->isXml) {
+    if (recording.hasXmlAuxi()) {
         output.auxi = AuxiNote::xmlKept;
     } else if (recording.start()) {
         output.auxi = AuxiNote::times;

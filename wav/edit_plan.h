@@ -36,6 +36,7 @@ struct Recording {
     std::uint64_t frames() const { return report.data->there() / frameSize(); }
     // A binary "auxi" body long enough for its times (an XML one is not).
     bool hasBinaryAuxi() const;
+    bool hasXmlAuxi() const { return auxi && report.auxi && report.auxi->isXml; }
     // The recording's start from a binary "auxi", when it is a valid time.
     std::optional<Milliseconds> start() const;
     // The centre frequency at "auxi" offset 32.
@@ -57,6 +58,8 @@ struct LoadedRecording {
 
 // Reads the report and the header chunks' bodies; never the payload.
 LoadedRecording loadRecording(platform::Source& source);
+// The same for a report already read from `source`: only the bodies are read.
+LoadedRecording loadRecording(platform::Source& source, WaveReport report);
 
 // A binary "auxi" body with bytes 0 to 31 holding `times`; every other byte kept.
 std::vector<std::uint8_t> auxiWithTimes(std::span<const std::uint8_t> auxi,

@@ -223,7 +223,9 @@ std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> ou
         }
         return got;
     }
-    floats_.resize(std::min(FLOAT_INPUT_SIZE, samples * 4));
+    if (floats_.empty()) {
+        floats_.resize(FLOAT_INPUT_SIZE);  // once: every read after reuses it
+    }
     std::size_t done = 0;
     while (done < samples) {
         std::span<std::byte> in =

@@ -16,21 +16,8 @@ namespace {
 // end inside a float.
 using testing_support::MemorySource;
 
-std::string floatBytes(const std::vector<float>& values) {
-    std::string bytes;
-    for (float value : values) {
-        auto bits = std::bit_cast<std::uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes += static_cast<char>(bits >> shift);
-        }
-    }
-    return bytes;
-}
-
-std::string le16(std::int32_t value) {
-    auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-    return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-}
+using testing_support::floatBytes;
+using testing_support::sample16;
 
 // Everything the converting source gives, read in `chunk`-byte requests.
 std::string readAll(ConvertingSource& source, std::size_t chunk) {
@@ -55,8 +42,9 @@ TEST(ConvertingSource, EveryEightBitValueBecomesItsSixteenBitSample) {
         SCOPED_TRACE(conversionName(format));
         std::string expected;
         for (unsigned char v : every) {
-            expected += le16(format == SampleFormat::unsigned8 ? (v - 128) * 256
-                                                               : static_cast<std::int8_t>(v) * 256);
+            expected +=
+                sample16(format == SampleFormat::unsigned8 ? (v - 128) * 256
+                                                           : static_cast<std::int8_t>(v) * 256);
         }
         for (std::size_t chunk : {std::size_t{2}, std::size_t{30}, std::size_t{1 << 20}}) {
             MemorySource capture(every, 0, 7);
@@ -100,7 +88,7 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
     std::uint64_t clipped = 0;
     for (const Case& c : cases) {
         values.push_back(c.x);
-        expected += le16(c.sample);
+        expected += sample16(c.sample);
         clipped += c.clipped ? 1 : 0;
         if (std::isfinite(c.x) && !c.clipped) {
             // The rule stated in the simplest way there is.
@@ -116,7 +104,7 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
                   cases[i].clipped ? 1u : 0u)
             << values[i];
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(sample.data()), 2),
-                  le16(cases[i].sample))
+                  sample16(cases[i].sample))
             << values[i];
     }
     for (std::size_t tail : {0, 3}) {
@@ -138,7 +126,7 @@ TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
     std::string expected;
     for (std::int32_t n = -32768; n <= 32767; ++n) {
         values.push_back(static_cast<float>(n) / 32768);
-        expected += le16(n);
+        expected += sample16(n);
     }
     MemorySource capture(floatBytes(values), 0, 1 << 20);
     ConvertingSource converted(capture, SampleFormat::float32);
@@ -147,7 +135,7 @@ TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
     // Read by offset too, from a sample in the middle.
     std::vector<std::byte> two(2);
     ASSERT_EQ(converted.readAt(2 * 32768 + 2, two), 2u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.data()), 2), le16(1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.data()), 2), sample16(1));
 }
 
 TEST(ConvertedLength, EightBitDoublesFloatHalvesInWholeSamples) {
