@@ -80,16 +80,22 @@ bool writeOutput(const std::string& outputPath, platform::Source& input, std::ui
         return false;
     }
     bool dotsShown = false;
+    // capwav's own dialogue names no reason: which side failed is all it says.
     wav::WriteError error = wav::writeWaveFile(
-        *created.sink, input, dataLength, settings, run.buffer,
-        [&] {
-            out << '.' << std::flush;
-            dotsShown = true;
-        },
-        behind);
+                                *created.sink, input, dataLength, settings, run.buffer,
+                                [&] {
+                                    out << '.' << std::flush;
+                                    dotsShown = true;
+                                },
+                                behind)
+                                .error;
     std::optional<platform::FileId> placed;
-    if (error == wav::WriteError::none && !(placed = created.sink->commit())) {
-        error = wav::WriteError::write;
+    if (error == wav::WriteError::none) {
+        if (platform::Expected<platform::FileId> committed = created.sink->commit()) {
+            placed = *committed;
+        } else {
+            error = wav::WriteError::write;
+        }
     }
     created.sink.reset();  // an uncommitted output goes here, leaving any earlier one in place
     if (error != wav::WriteError::none) {
@@ -107,7 +113,7 @@ bool writeOutput(const std::string& outputPath, platform::Source& input, std::ui
 bool convertCapture(const std::string& path, Run& run) {
     std::ostream& out = run.out;
     out << path << std::endl;
-    std::unique_ptr<platform::Source> input = run.disk.openInput(path);
+    std::unique_ptr<platform::Source> input = run.disk.openInput(path).source;
     std::optional<std::uint64_t> length = input ? input->length() : std::nullopt;
     if (!length) {
         out << "Failed to open" << std::endl;

@@ -45,17 +45,17 @@ class FakeSource final : public platform::Source {
     std::optional<std::uint64_t> length() const override { return bytes_.size() - faults_.grownBy; }
     platform::FileTimes times() const override { return {platform::Milliseconds{}, {}}; }
     std::optional<platform::FileId> id() const override { return platform::FileId{1, 1}; }
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
         std::size_t count = std::min(buffer.size(), bytes_.size() - position_);
         if (faults_.readFailsAt && position_ + count > *faults_.readFailsAt) {
-            return std::nullopt;
+            return platform::Failure::deviceError();
         }
         std::memcpy(buffer.data(), bytes_.data() + position_, count);
         position_ += count;
         return count;
     }
-    std::optional<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
-        return std::nullopt;
+    platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
+        return platform::Failure::deviceError();
     }
 
   private:
@@ -76,10 +76,12 @@ class FakeDisk final : public platform::Disk {
              const std::ostringstream& console)
         : files(std::move(files)), faults_(faults), console_(console) {}
 
-    std::unique_ptr<platform::Source> openInput(const std::string& path) override {
+    platform::Opened openInput(const std::string& path) override {
         auto found = files.find(path);
-        return found == files.end() ? nullptr
-                                    : std::make_unique<FakeSource>(found->second, faults_);
+        if (found == files.end()) {
+            return {nullptr, {}};
+        }
+        return {std::make_unique<FakeSource>(found->second, faults_)};
     }
 
     platform::Created createOutput(const std::string& path, const platform::Source&) override {
@@ -106,8 +108,13 @@ class FakeDisk final : public platform::Disk {
     class Sink final : public platform::Sink {
       public:
         Sink(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
-        bool reserve(std::uint64_t) override { return !disk_.faults_.reserveFails; }
-        bool write(std::span<const std::byte> bytes) override {
+        platform::Status reserve(std::uint64_t) override {
+            if (disk_.faults_.reserveFails) {
+                return platform::Failure::diskFull();
+            }
+            return {};
+        }
+        platform::Status write(std::span<const std::byte> bytes) override {
             // The dots so far: what follows the line that names the output.
             std::string console = disk_.console_.str();
             std::size_t line = console.rfind(".wav\n");
@@ -118,16 +125,16 @@ class FakeDisk final : public platform::Disk {
             disk_.writes.push_back({pending_.size(), dots});
             if (disk_.faults_.writeFailsAt &&
                 pending_.size() + bytes.size() > *disk_.faults_.writeFailsAt) {
-                return false;
+                return platform::Failure::diskFull();
             }
             pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             disk_.bytesWritten += bytes.size();
-            return true;
+            return {};
         }
         void startWriteBack() override { disk_.writeBacks.push_back(pending_.size()); }
-        std::optional<platform::FileId> commit() override {
+        platform::Expected<platform::FileId> commit() override {
             if (disk_.faults_.commitFails) {
-                return std::nullopt;
+                return platform::Failure::deviceError();
             }
             disk_.files[path_] = std::move(pending_);
             return idOf(path_);
@@ -267,16 +274,20 @@ class ChangingAnswer final : public std::streambuf {
 // Whether someone else may change a capture that capwav holds open; where the platform lets
 // nobody, it cannot grow or shrink under capwav.
 bool changeableWhileOpen(const std::filesystem::path& capture) {
-    std::unique_ptr<platform::Source> held = platform::systemDisk().openInput(capture.string());
+    std::unique_ptr<platform::Source> held =
+        platform::systemDisk().openInput(capture.string()).source;
     return held && static_cast<bool>(std::ofstream(capture, std::ios::binary | std::ios::app));
 }
 
 // The real disk, but every capture read through the buffer: the kernel copy never runs.
 class BufferedDisk final : public platform::Disk {
   public:
-    std::unique_ptr<platform::Source> openInput(const std::string& path) override {
-        std::unique_ptr<platform::Source> real = platform::systemDisk().openInput(path);
-        return real ? std::make_unique<Buffered>(std::move(real)) : nullptr;
+    platform::Opened openInput(const std::string& path) override {
+        platform::Opened real = platform::systemDisk().openInput(path);
+        if (real.source) {
+            real.source = std::make_unique<Buffered>(std::move(real.source));
+        }
+        return real;
     }
     platform::Created createOutput(const std::string& path,
                                    const platform::Source& source) override {
@@ -290,11 +301,11 @@ class BufferedDisk final : public platform::Disk {
         std::optional<std::uint64_t> length() const override { return real_->length(); }
         platform::FileTimes times() const override { return real_->times(); }
         std::optional<platform::FileId> id() const override { return real_->id(); }
-        std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+        platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
             return real_->read(buffer);
         }
-        std::optional<std::size_t> readAt(std::uint64_t offset,
-                                          std::span<std::byte> buffer) override {
+        platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                               std::span<std::byte> buffer) override {
             return real_->readAt(offset, buffer);
         }
 

@@ -98,22 +98,21 @@ std::string lineFor(const Output& output) {
            (planned.rf64 ? "RF64" : "RIFF") + output.note;
 }
 
-std::string failureFor(const wav::PlannedOutput& planned, wav::WriteOutcome outcome,
+std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& written,
                        const std::vector<std::string>& inputPaths) {
-    switch (outcome) {
+    std::string reason = platform::reasonOf(written.cause);
+    switch (written.outcome) {
         case wav::WriteOutcome::written:
             break;
         case wav::WriteOutcome::cannotCreate:
-            return planned.path + ": could not be created";
+            return planned.path + ": could not be created: " + reason;
         case wav::WriteOutcome::leadsToInput:
             return planned.path + ": not written: the name leads to an input";
         case wav::WriteOutcome::readFailed:
-            return planned.path + ": not written: " +
-                   (inputPaths.size() == 1 ? inputPaths.front() : std::string("an input")) +
-                   " could not be read";
+            return planned.path + ": not written: " + inputPaths.at(written.input) +
+                   " could not be read: " + reason;
         case wav::WriteOutcome::writeFailed:
-            return planned.path +
-                   ": could not be written (is the disk full?); nothing of it is left";
+            return planned.path + ": could not be written: " + reason + "; nothing of it is left";
     }
     return "";
 }
@@ -128,11 +127,12 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
                                   std::ostream& out) {
     OpenInputs open;
     for (const std::string& path : paths) {
-        std::unique_ptr<platform::Source> source = disk.openInput(path);
-        if (!source) {
-            out << path << ": cannot be read" << std::endl;
+        platform::Opened opened = disk.openInput(path);
+        if (!opened.source) {
+            out << path << ": cannot be read: " << platform::reasonOf(opened.failure) << std::endl;
             return std::nullopt;
         }
+        std::unique_ptr<platform::Source> source = std::move(opened.source);
         wav::LoadedRecording loaded = wav::loadRecording(*source);
         const char* problem = nullptr;
         switch (loaded.problem) {
@@ -173,15 +173,15 @@ bool execute(const Plan& plan, OpenInputs& open, platform::Disk& disk, std::ostr
     }
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     for (const Output& output : plan) {
-        wav::WriteOutcome outcome;
+        wav::Written written;
         {
             platform::ProgressLine progress(out, output.planned.path + ":", showProgress);
-            outcome = wav::writePlanned(
+            written = wav::writePlanned(
                 output.planned, sources, disk, buffer,
                 [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
         }
-        if (outcome != wav::WriteOutcome::written) {
-            out << failureFor(output.planned, outcome, paths) << std::endl;
+        if (written.outcome != wav::WriteOutcome::written) {
+            out << failureFor(output.planned, written, paths) << std::endl;
             return false;
         }
         out << lineFor(output) << std::endl;

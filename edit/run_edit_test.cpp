@@ -45,20 +45,23 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
         std::vector<std::string> arguments;
         std::uint64_t room;
         bool commitFails;
-        std::string said;                // the run's last line
+        std::string said;                // the run's last line, up to the reason
+        const char* reason;              // on POSIX
         std::vector<std::string> after;  // what the folder then holds
     } cases[] = {
         {"the disk fills during the second part of a split",
          {"split", "rec.wav", "--size", "8M"},
          12 * MIB,
          false,
-         "rec.part2.wav: could not be written (is the disk full?); nothing of it is left\n",
+         "rec.part2.wav: could not be written: ",
+         "No space left on device",
          {"rec.part1.wav", "rec.wav"}},
         {"the flush and rename of a cut fail",
          {"cut", "rec.wav", "1", "end"},
          std::numeric_limits<std::uint64_t>::max(),
          true,
-         "rec.cut.wav: could not be written (is the disk full?); nothing of it is left\n",
+         "rec.cut.wav: could not be written: ",
+         "Input/output error",
          {"rec.wav"}},
     };
     for (const Case& c : cases) {
@@ -70,7 +73,9 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
         testing_support::FaultyDisk disk(c.room, c.commitFails);
         std::ostringstream out;
         EXPECT_EQ(runEdit(c.arguments, out, disk), EXIT_NOT_WRITTEN);
-        EXPECT_TRUE(out.str().ends_with(c.said)) << out.str();
+        EXPECT_TRUE(
+            testing_support::saysReason(out.str(), c.said, c.reason, "; nothing of it is left\n"));
+        EXPECT_TRUE(out.str().ends_with("; nothing of it is left\n")) << out.str();
         EXPECT_EQ(names(), c.after) << "a temporary file or a part was left";
         EXPECT_TRUE(testing_support::sameBytes(read("rec.wav"), original));
         if (fs::exists("rec.part1.wav")) {
@@ -128,7 +133,71 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
     // "--" ends the options: a file may be named like one.
     std::ostringstream out;
     EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);
-    EXPECT_EQ(out.str(), "--fix: cannot be read\n");
+    EXPECT_TRUE(
+        testing_support::saysReason(out.str(), "--fix: cannot be read: ", "No such file or directory"));
+}
+
+// Every failure of the system's names its reason in the system's words, after what failed.
+TEST(RunEdit, FailuresGiveTheSystemsReason) {
+    const std::string separator(1, platform::directorySeparators().front());
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string unreadable;  // an input whose data cannot be read
+        std::string before;      // the line up to the reason
+        const char* reason;      // on POSIX
+        bool ours;               // words of our own, the same on every platform
+    } cases[] = {
+        {"a missing input", {"cut", "nothere.wav", "0", "end"}, "",
+         "nothere.wav: cannot be read: ", "No such file or directory", false},
+        {"a directory as an input", {"cut", "folder.wav", "0", "end"}, "",
+         "folder.wav: cannot be read: ", "not a regular file", true},
+        {"an output in a folder that does not exist",
+         {"cut", "a.wav", "0", "end", "-o", "nowhere" + separator + "x.wav"}, "",
+         "nowhere" + separator + "x.wav: could not be created: ", "No such file or directory",
+         false},
+        {"a join whose second input cannot be read", {"join", "-o", "x.wav", "a.wav", "b.wav"},
+         "b.wav", "x.wav: not written: b.wav could not be read: ", "Input/output error", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDirectory scratch;
+        testing_support::InDirectory inside(scratch.path());
+        std::ofstream("a.wav", std::ios::binary) << recorded(4000);
+        std::ofstream("b.wav", std::ios::binary) << recorded(400);
+        fs::create_directory("folder.wav");
+        testing_support::FaultyDisk disk(std::numeric_limits<std::uint64_t>::max(), false,
+                                         c.unreadable);
+        std::ostringstream out;
+        EXPECT_EQ(runEdit(c.arguments, out, disk), EXIT_NOT_WRITTEN);
+        if (c.ours) {
+            EXPECT_EQ(out.str(), c.before + c.reason + "\n");
+        } else {
+            EXPECT_TRUE(testing_support::saysReason(out.str(), c.before, c.reason)) << out.str();
+        }
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.wav", "b.wav", "folder.wav"}));
+    }
+}
+
+// Each file is mended on its own: one that fails does not stop those after it.
+TEST(RunEdit, AMendThatFailsLeavesTheOthersToBeMended) {
+    testing_support::ScratchDirectory scratch;
+    testing_support::InDirectory inside(scratch.path());
+    // Headers whose data size was never written, over 400 bytes of data each.
+    const std::string unsized = testing_support::recorderHeader(0) + std::string(400, '\x21');
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        std::ofstream(name, std::ios::binary) << unsized;
+    }
+    fs::create_directory("b.mended.wav");  // where the second one's output cannot go
+    std::ostringstream out;
+    EXPECT_EQ(runEdit({"mend", "a.wav", "b.wav", "c.wav"}, out), EXIT_NOT_WRITTEN);
+    const std::string mended = ": no auxi, 100 frames, RIFF\n";
+    EXPECT_TRUE(out.str().starts_with("a.mended.wav" + mended)) << out.str();
+    EXPECT_TRUE(out.str().ends_with("c.mended.wav" + mended)) << out.str();
+    EXPECT_TRUE(testing_support::saysReason(out.str(), "\nb.mended.wav: could not be created: ",
+                                            "Is a directory"));
+    EXPECT_EQ(read("c.mended.wav"), testing_support::recorderHeader(400) + std::string(400, '\x21'));
+    EXPECT_EQ(read("a.mended.wav"), read("c.mended.wav"));
 }
 
 TEST(RunEdit, LinesHelpAndProgress) {

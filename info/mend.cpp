@@ -44,20 +44,25 @@ std::string mendFile(const std::string& path, const wav::WaveReport& report,
     wav::PlannedOutput plan = wav::planMend(loaded.recording, 0, mendedPath, cutBytes);
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     platform::Source* inputs[] = {&source};
-    switch (wav::writePlanned(plan, inputs, disk, buffer, progress)) {
+    wav::Written written = wav::writePlanned(plan, inputs, disk, buffer, progress);
+    std::string reason = platform::reasonOf(written.cause);
+    switch (written.outcome) {
         case wav::WriteOutcome::written:
             break;
-        case wav::WriteOutcome::cannotCreate:
         case wav::WriteOutcome::leadsToInput:
             failed = true;
-            return "  mend: " + mendedPath + " could not be created\n";
+            return "  mend: " + mendedPath + " could not be created: the name leads to the original\n";
+        case wav::WriteOutcome::cannotCreate:
+            failed = true;
+            return "  mend: " + mendedPath + " could not be created: " + reason + "\n";
         case wav::WriteOutcome::readFailed:
             failed = true;
-            return "  mend: " + mendedPath + " not written: the original could not be read\n";
+            return "  mend: " + mendedPath + " not written: the original could not be read: " +
+                   reason + "\n";
         case wav::WriteOutcome::writeFailed:
             failed = true;
-            return "  mend: " + mendedPath +
-                   " could not be written (is the disk full?); nothing of it is left\n";
+            return "  mend: " + mendedPath + " could not be written: " + reason +
+                   "; nothing of it is left\n";
     }
     std::string line = "  mend: " + mendedPath + ", " + (plan.rf64 ? "RF64" : "RIFF") + ", " +
                        std::to_string(plan.dataBytes()) + " bytes of data";

@@ -33,9 +33,11 @@ TEST(Mend, AFailedWriteOrCommitSaysSoLeavesNothingAndKeepsTheOriginal) {
         const char* what;
         std::uint64_t room;
         bool commitFails;
+        const char* reason;  // on POSIX
     } cases[] = {
-        {"the disk fills mid-mend", 20 * 1024 * 1024, false},
-        {"the flush and rename at the end fail", std::numeric_limits<std::uint64_t>::max(), true},
+        {"the disk fills mid-mend", 20 * 1024 * 1024, false, "No space left on device"},
+        {"the flush and rename at the end fail", std::numeric_limits<std::uint64_t>::max(), true,
+         "Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,10 +48,9 @@ TEST(Mend, AFailedWriteOrCommitSaysSoLeavesNothingAndKeepsTheOriginal) {
         testing_support::FaultyDisk disk(c.room, c.commitFails);
         std::ostringstream out;
         EXPECT_EQ(runInfo({"--mend", "rec.wav"}, out, disk), 1);
-        EXPECT_NE(out.str().find("  mend: rec.mended.wav could not be written (is the disk full?); "
-                                 "nothing of it is left\n"),
-                  std::string::npos)
-            << out.str();
+        EXPECT_TRUE(testing_support::saysReason(out.str(),
+                                                "  mend: rec.mended.wav could not be written: ",
+                                                c.reason, "; nothing of it is left\n"));
         EXPECT_FALSE(std::filesystem::exists("rec.mended.wav"));
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(".")) {

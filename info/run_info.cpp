@@ -55,11 +55,12 @@ wav::WaveReport inspect(platform::Source& source) {
 bool reportOn(const std::string& path, const Options& options, std::ostream& out,
               platform::Disk& disk) {
     out << path << "\n";
-    std::unique_ptr<platform::Source> source = disk.openInput(path);
-    if (!source) {
-        out << "  cannot be read" << std::endl;
+    platform::Opened opened = disk.openInput(path);
+    if (!opened.source) {
+        out << "  cannot be read: " << platform::reasonOf(opened.failure) << std::endl;
         return true;
     }
+    std::unique_ptr<platform::Source> source = std::move(opened.source);
     wav::WaveReport report = inspect(*source);
     Description description = describeWave(report);
     out << description.text << std::flush;

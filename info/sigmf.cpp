@@ -48,12 +48,12 @@ std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
     }
     std::string metaPath = sigmfPathFor(path);
     std::string text = sigmf.meta->dump(2) + "\n";
-    platform::Created created = disk.createOutput(metaPath, source);
-    bool written = created.sink && created.sink->write(std::as_bytes(std::span{text})) &&
-                   created.sink->commit();
+    platform::Status written =
+        platform::writeWholeFile(disk, metaPath, std::as_bytes(std::span{text}), source);
     if (!written) {
         problem = true;
-        return "  sigmf: " + metaPath + " could not be written\n";
+        return "  sigmf: " + metaPath + " could not be written: " +
+               platform::reasonOf(written.failure()) + "\n";
     }
     return "  sigmf: " + metaPath + "\n";
 }

@@ -68,12 +68,12 @@ std::string writeWaterfall(const std::string& path, const wav::WaveReport& repor
         return "  waterfall: not drawn, " + waterfall.reason + "\n";
     }
     std::string picturePath = waterfallPathFor(path);
-    platform::Created created = disk.createOutput(picturePath, source);
-    bool written = created.sink && created.sink->write(std::as_bytes(std::span{*waterfall.png})) &&
-                   created.sink->commit();
+    platform::Status written = platform::writeWholeFile(
+        disk, picturePath, std::as_bytes(std::span{*waterfall.png}), source);
     if (!written) {
         problem = true;
-        return "  waterfall: " + picturePath + " could not be written\n";
+        return "  waterfall: " + picturePath + " could not be written: " +
+               platform::reasonOf(written.failure()) + "\n";
     }
     std::string line = "  waterfall: " + picturePath;
     if (report.data->present < report.data->declared) {

@@ -6,29 +6,47 @@
 
 namespace platform {
 
-CopyError copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer) {
+CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer) {
     std::uint64_t copied = 0;
     if (source.nativeHandle() != NO_HANDLE && sink.nativeHandle() != NO_HANDLE) {
         detail::KernelCopy kernel =
             detail::copyInKernel(source.nativeHandle(), sink.nativeHandle(), length);
         if (kernel.writeFailed) {
-            return CopyError::write;
+            return {CopyError::write, kernel.writeFailure};
         }
         copied = kernel.copied;
     }
     while (copied < length) {
         std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
-        std::optional<std::size_t> count = source.read(buffer.first(want));
-        if (!count || *count == 0) {
-            return CopyError::read;  // an error, or the capture ended before its length
+        Expected<std::size_t> count = source.read(buffer.first(want));
+        if (!count) {
+            return {CopyError::read, count.failure()};
         }
-        if (!sink.write(buffer.first(*count))) {
-            return CopyError::write;
+        if (*count == 0) {
+            return {CopyError::read, {Failure::Kind::endedEarly}};
+        }
+        if (Status written = sink.write(buffer.first(*count)); !written) {
+            return {CopyError::write, written.failure()};
         }
         copied += *count;
     }
-    return CopyError::none;
+    return {};
+}
+
+Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,
+                      const Source& source) {
+    Created created = disk.createOutput(path, source);
+    if (!created.sink) {
+        return created.error == CreateError::sameAsSource
+                   ? Failure{Failure::Kind::leadsToInput}
+                   : created.cause;
+    }
+    if (Status written = created.sink->write(bytes); !written) {
+        return written;
+    }
+    Expected<FileId> committed = created.sink->commit();
+    return committed ? Status{} : Status{committed.failure()};
 }
 
 }  // namespace platform

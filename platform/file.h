@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/file_id.h"
 #include "platform/output.h"
 
@@ -35,15 +36,20 @@ class Source {
     virtual FileTimes times() const = 0;
     virtual std::optional<FileId> id() const = 0;
     // Reads up to buffer.size() bytes at the current position: the count read (0 at the end), or
-    // nothing on a read error.
-    virtual std::optional<std::size_t> read(std::span<std::byte> buffer) = 0;
+    // why nothing could be.
+    virtual Expected<std::size_t> read(std::span<std::byte> buffer) = 0;
     // The same at `offset`, for readers that seek; the position read() uses may move.
-    virtual std::optional<std::size_t> readAt(std::uint64_t offset,
-                                              std::span<std::byte> buffer) = 0;
+    virtual Expected<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) = 0;
     // Moves the position read() and a copy start from; false where it cannot.
     virtual bool seek(std::uint64_t /*offset*/) { return false; }
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
+};
+
+// A file opened for reading, or why it is not.
+struct Opened {
+    std::unique_ptr<Source> source;
+    Failure failure{};  // when there is no source
 };
 
 // The files a run opens and creates.
@@ -52,7 +58,7 @@ class Disk {
     virtual ~Disk() = default;
     // A regular file; anything else (directory, FIFO, device) does not open, and opening never
     // blocks.
-    virtual std::unique_ptr<Source> openInput(const std::string& path) = 0;
+    virtual Opened openInput(const std::string& path) = 0;
     // An output for `path`, never the source itself (replacing that would destroy the capture).
     virtual Created createOutput(const std::string& path, const Source& source) = 0;
 };
@@ -60,11 +66,22 @@ class Disk {
 // The operating system's own files.
 Disk& systemDisk();
 
+// A small file written whole and placed as every output is (never over `source`): done, or why
+// not.
+Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,
+                      const Source& source);
+
 enum class CopyError { none, read, write };
+
+// How a copy ended: every byte copied, or which side failed and why.
+struct CopyResult {
+    CopyError error = CopyError::none;
+    Failure cause{};  // with read or write
+};
 
 // Copies exactly `length` bytes from the source's position to the sink's position, in the
 // kernel where the platform can; `buffer` carries the bytes where it cannot. A source that ends
 // early is a read error.
-CopyError copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer);
+CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer);
 
 }  // namespace platform

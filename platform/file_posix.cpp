@@ -78,21 +78,21 @@ class PosixSource final : public Source {
 
     FileTimes times() const override { return times_; }
 
-    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    Expected<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
         ssize_t count = retrying(
             [&] { return ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
         if (count < 0) {
-            return std::nullopt;
+            return Failure::lastSystemError();
         }
         return static_cast<std::size_t>(count);
     }
 
     std::optional<FileId> id() const override { return idOf(status_); }
 
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+    Expected<std::size_t> read(std::span<std::byte> buffer) override {
         ssize_t count = retrying([&] { return ::read(fd_, buffer.data(), buffer.size()); });
         if (count < 0) {
-            return std::nullopt;
+            return Failure::lastSystemError();
         }
         return static_cast<std::size_t>(count);
     }
@@ -139,21 +139,26 @@ bool describe(int descriptor, struct stat& status, FileTimes& times) {
 
 class PosixDisk final : public Disk {
   public:
-    std::unique_ptr<Source> openInput(const std::string& path) override {
+    Opened openInput(const std::string& path) override {
         // O_NONBLOCK so that a FIFO given as a capture cannot hang the run; it is refused below.
         int descriptor =
             retrying([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
         if (descriptor < 0) {
-            return nullptr;
+            return {nullptr, Failure::lastSystemError()};
         }
         // O_NONBLOCK stays: it changes nothing for a regular file.
         struct stat status {};
         FileTimes times{};
-        if (!describe(descriptor, status, times) || !S_ISREG(status.st_mode)) {
+        if (!describe(descriptor, status, times)) {
+            Failure failure = Failure::lastSystemError();
             ::close(descriptor);
-            return nullptr;
+            return {nullptr, failure};
         }
-        return std::make_unique<PosixSource>(descriptor, status, times);
+        if (!S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            return {nullptr, {Failure::Kind::notRegularFile}};
+        }
+        return {std::make_unique<PosixSource>(descriptor, status, times)};
     }
 
     Created createOutput(const std::string& path, const Source& source) override {
@@ -200,6 +205,8 @@ KernelCopy copyInKernel(std::intptr_t source, std::intptr_t sink, std::uint64_t 
             });
             if (moved <= 0) {
                 result.writeFailed = true;
+                // A sink that takes nothing and says nothing is as full as a disk can be.
+                result.writeFailure = moved < 0 ? Failure::lastSystemError() : Failure::diskFull();
                 splicePipe.reset();
                 return result;
             }

@@ -51,7 +51,7 @@ TEST(SystemDisk, AnOutputAppearsOnlyWhenCommitted) {
             }
             fs::perms earlierPerms =
                 earlier ? fs::status(output).permissions() : fs::perms::unknown;
-            std::unique_ptr<Source> source = systemDisk().openInput(capture.string());
+            std::unique_ptr<Source> source = systemDisk().openInput(capture.string()).source;
             ASSERT_TRUE(source);
             Created created = systemDisk().createOutput(output.string(), *source);
             ASSERT_TRUE(created.sink);
@@ -85,7 +85,7 @@ TEST(SystemDisk, RefusesAnOutputThatIsTheCaptureItself) {
     testing_support::ScratchDirectory scratch;
     fs::path capture = scratch.path() / "cap.dat";
     std::ofstream(capture, std::ios::binary) << "capture";
-    std::unique_ptr<Source> source = systemDisk().openInput(capture.string());
+    std::unique_ptr<Source> source = systemDisk().openInput(capture.string()).source;
     ASSERT_TRUE(source);
     Created created = systemDisk().createOutput(capture.string(), *source);
     EXPECT_FALSE(created.sink);

@@ -56,16 +56,16 @@ class WindowsSource final : public Source {
 
     std::optional<FileId> id() const override { return idOf(handle_); }
 
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override {
+    Expected<std::size_t> read(std::span<std::byte> buffer) override {
         DWORD count = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         if (!::ReadFile(handle_, buffer.data(), want, &count, nullptr)) {
-            return std::nullopt;
+            return Failure::lastSystemError();
         }
         return static_cast<std::size_t>(count);
     }
 
-    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    Expected<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(offset);
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -73,8 +73,11 @@ class WindowsSource final : public Source {
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         if (!::ReadFile(handle_, buffer.data(), want, &count, &at)) {
             // Reading at or past the end is an empty read, as with pread.
-            return ::GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0)
-                                                        : std::nullopt;
+            Failure failure = Failure::lastSystemError();
+            if (failure.code == ERROR_HANDLE_EOF) {
+                return std::size_t{0};
+            }
+            return failure;
         }
         return static_cast<std::size_t>(count);
     }
@@ -92,23 +95,33 @@ class WindowsSource final : public Source {
 
 class WindowsDisk final : public Disk {
   public:
-    std::unique_ptr<Source> openInput(const std::string& path) override {
+    Opened openInput(const std::string& path) override {
         // Share mode 0: a capture another program holds open cannot be opened. A directory does
         // not open without backup semantics, and anything but a disk file is refused below.
-        HANDLE handle =
-            ::CreateFileW(systemPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        std::wstring name = systemPath(path);
+        HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            return nullptr;
+            Failure failure = Failure::lastSystemError();
+            // A directory is refused as access denied; it is named for what it is, as on POSIX.
+            DWORD attributes = ::GetFileAttributesW(name.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return {nullptr, {Failure::Kind::notRegularFile}};
+            }
+            return {nullptr, failure};
+        }
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            ::CloseHandle(handle);
+            return {nullptr, {Failure::Kind::notRegularFile}};
         }
         // Times that cannot be read would date the recording wrongly: such a capture is refused.
-        std::optional<FileTimes> times =
-            ::GetFileType(handle) == FILE_TYPE_DISK ? timesOf(handle) : std::nullopt;
+        std::optional<FileTimes> times = timesOf(handle);
         if (!times) {
+            Failure failure = Failure::lastSystemError();
             ::CloseHandle(handle);
-            return nullptr;
+            return {nullptr, failure};
         }
-        return std::make_unique<WindowsSource>(handle, *times);
+        return {std::make_unique<WindowsSource>(handle, *times)};
     }
 
     Created createOutput(const std::string& path, const Source& source) override {

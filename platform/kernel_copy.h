@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/failure.h"
+
 namespace platform::detail {
 
 struct KernelCopy {
     std::uint64_t copied = 0;
     bool writeFailed = false;
+    Failure writeFailure{};  // with writeFailed
 };
 
 // Copies up to `length` bytes between two handles without bringing them into this process. It

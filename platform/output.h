@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/file_id.h"
 
 namespace platform {
@@ -30,17 +31,17 @@ class Sink {
   public:
     virtual ~Sink() = default;
     // Sets aside room for `size` bytes where the file system can, so that a full disk shows at
-    // once; false when the room is not there.
-    virtual bool reserve(std::uint64_t size) = 0;
-    virtual bool write(std::span<const std::byte> bytes) = 0;
+    // once; a failure when the room is not there.
+    virtual Status reserve(std::uint64_t size) = 0;
+    virtual Status write(std::span<const std::byte> bytes) = 0;
     // Starts putting on the disk what has been written since the last call, and waits for the
     // oldest of the steps still on their way once there are a few; a long copy calls it after each
     // step, so that commit() has little left to flush and the system's cache never holds more
     // than a few steps of this output unwritten. A failure here shows again in commit().
     virtual void startWriteBack() {}
     // Flushes the data, puts the file under its name and flushes the name: which file it now is,
-    // or nothing when the flush, close or renaming failed and nothing was placed.
-    virtual std::optional<FileId> commit() = 0;
+    // or why the flush, close or renaming failed and nothing was placed.
+    virtual Expected<FileId> commit() = 0;
     // The operating system's handle where the kernel may copy into it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
 };
@@ -51,6 +52,7 @@ struct Created {
     std::unique_ptr<Sink> sink;
     CreateError error = CreateError::none;
     std::optional<FileId> replacing = {};  // the file the name leads to now, if any
+    Failure cause = {};                    // with cannotCreate
 };
 
 // An output for `path` that will replace whatever file the name leads to (through a symbolic

@@ -21,17 +21,21 @@ namespace {
 
 using posix::idOf;
 using posix::retrying;
+using posix::statusOf;
 
-bool writeAll(int out, const std::byte* bytes, std::size_t count) {
+Status writeAll(int out, const std::byte* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t written = retrying([&] { return ::write(out, bytes, count); });
-        if (written <= 0) {
-            return false;
+        if (written < 0) {
+            return Failure::lastSystemError();
+        }
+        if (written == 0) {
+            return Failure::diskFull();  // nothing taken and no error: no room
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
-    return true;
+    return {};
 }
 
 bool clearNonBlocking(int descriptor) {
@@ -40,11 +44,11 @@ bool clearNonBlocking(int descriptor) {
 }
 
 // The file's data, and what is needed to read it back, on the disk.
-bool flushData(int descriptor) {
+Status flushData(int descriptor) {
 #if defined(__linux__)
-    return retrying([&] { return ::fdatasync(descriptor); }) == 0;
+    return statusOf(retrying([&] { return ::fdatasync(descriptor); }) == 0);
 #else
-    return retrying([&] { return ::fsync(descriptor); }) == 0;
+    return statusOf(retrying([&] { return ::fsync(descriptor); }) == 0);
 #endif
 }
 
@@ -163,20 +167,22 @@ class PosixSink final : public Sink {
     PosixSink(const PosixSink&) = delete;
     PosixSink& operator=(const PosixSink&) = delete;
 
-    bool reserve(std::uint64_t size) override {
+    Status reserve(std::uint64_t size) override {
 #ifdef __linux__
         if (placement_ != Placement::asItStands &&
             retrying([&] { return ::fallocate(fd_, 0, 0, static_cast<off_t>(size)); }) != 0) {
             // Only a lack of room is a failure; a file system without fallocate just goes on.
-            return errno != ENOSPC && errno != EFBIG && errno != EDQUOT;
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                return Failure::lastSystemError();
+            }
         }
 #else
         (void)size;
 #endif
-        return true;
+        return {};
     }
 
-    bool write(std::span<const std::byte> bytes) override {
+    Status write(std::span<const std::byte> bytes) override {
         return writeAll(fd_, bytes.data(), bytes.size());
     }
 
@@ -208,20 +214,31 @@ class PosixSink final : public Sink {
 #endif
     }
 
-    std::optional<FileId> commit() override {
+    Expected<FileId> commit() override {
         struct stat status {};
-        if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
-            return std::nullopt;
+        if (fd_ < 0) {
+            return Failure{Failure::Kind::system, EBADF};
         }
-        bool placed = false;
+        if (::fstat(fd_, &status) != 0) {
+            return Failure::lastSystemError();
+        }
+        Status placed;
         switch (placement_) {
             case Placement::asItStands:
-                placed = flushDevice() && closeOutput();
+                placed = flushDevice();
+                if (placed) {
+                    placed = closeOutput();
+                }
                 break;
             case Placement::hidden: {
                 SignalsHeld held;  // from here the file is either complete under its name or gone
-                placed = flushData(fd_) && closeOutput() &&
-                         ::rename(temporary_.c_str(), target_.c_str()) == 0;
+                placed = flushData(fd_);
+                if (placed) {
+                    placed = closeOutput();
+                }
+                if (placed) {
+                    placed = statusOf(::rename(temporary_.c_str(), target_.c_str()) == 0);
+                }
                 if (!placed) {
                     ::unlink(temporary_.c_str());
                 }
@@ -229,13 +246,19 @@ class PosixSink final : public Sink {
                 break;
             }
             case Placement::unnamed:
-                placed = flushData(fd_) && commitUnnamed();
+                placed = flushData(fd_);
+                if (placed) {
+                    placed = commitUnnamed();
+                }
                 break;
         }
-        if (placed && placement_ != Placement::asItStands) {
+        if (!placed) {
+            return placed.failure();
+        }
+        if (placement_ != Placement::asItStands) {
             flushDirectory(directoryOf(target_));
         }
-        return placed ? std::optional<FileId>(idOf(status)) : std::nullopt;
+        return idOf(status);
     }
 
     // Every regular file can take spliced pages; a device may not.
@@ -244,53 +267,66 @@ class PosixSink final : public Sink {
     }
 
   private:
-    bool closeOutput() {
+    Status closeOutput() {
         int result = ::close(fd_);
         fd_ = -1;
-        return result == 0;
+        return statusOf(result == 0);
     }
 
     // A block device keeps a cache that can be flushed; a FIFO, a terminal or /dev/null has none,
     // and says so.
-    bool flushDevice() const {
-        return flushData(fd_) || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
-    }
-
-    bool linkAs(const std::string& name) const {
-        std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
-
-    bool commitUnnamed() {
-        // A new name takes the link at once; an existing one is replaced through a rename.
-        if (!replacing_ && linkAs(target_)) {
-            if (!closeOutput()) {
-                ::unlink(target_.c_str());
-                return false;
-            }
-            return true;
+    Status flushDevice() const {
+        Status flushed = flushData(fd_);
+        if (!flushed && (flushed.failure().code == EINVAL || flushed.failure().code == ENOTSUP ||
+                         flushed.failure().code == EROFS)) {
+            return {};
         }
-        if (!replacing_ && errno != EEXIST) {
-            closeOutput();
-            return false;
+        return flushed;
+    }
+
+    Status linkAs(const std::string& name) const {
+        std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return statusOf(
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+    }
+
+    static bool exists(const Status& status) {
+        return !status && status.failure().code == EEXIST;
+    }
+
+    Status commitUnnamed() {
+        // A new name takes the link at once; an existing one is replaced through a rename.
+        if (!replacing_) {
+            Status linked = linkAs(target_);
+            if (linked) {
+                Status closed = closeOutput();
+                if (!closed) {
+                    ::unlink(target_.c_str());
+                }
+                return closed;
+            }
+            if (!exists(linked)) {
+                (void)closeOutput();
+                return linked;
+            }
         }
         // Signals wait while the file has a hidden name, so none can leave it behind.
         SignalsHeld held;
         std::string temporary;
-        bool linked = false;
-        for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+        Status linked = Failure{Failure::Kind::system, EEXIST};
+        for (int attempt = 0; attempt < 100 && exists(linked); ++attempt) {
             temporary = hiddenNameFor(target_);
             linked = linkAs(temporary);
-            if (!linked && errno != EEXIST) {
-                break;
-            }
         }
         if (!linked) {
-            closeOutput();
-            return false;
+            (void)closeOutput();
+            return linked;
         }
         setPending(temporary);
-        bool placed = closeOutput() && ::rename(temporary.c_str(), target_.c_str()) == 0;
+        Status placed = closeOutput();
+        if (placed) {
+            placed = statusOf(::rename(temporary.c_str(), target_.c_str()) == 0);
+        }
         if (!placed) {
             ::unlink(temporary.c_str());
         }
@@ -336,6 +372,11 @@ int openHidden(const std::string& target, std::string& name) {
     return -1;
 }
 
+// No output, for the reason the last call gave.
+Created notCreated(Failure cause = Failure::lastSystemError()) {
+    return {nullptr, CreateError::cannotCreate, std::nullopt, cause};
+}
+
 }  // namespace
 
 Created createOutput(const std::string& path, std::optional<FileId> capture) {
@@ -343,13 +384,13 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     struct stat existing {};
     bool replacing = ::lstat(path.c_str(), &existing) == 0;
     if (!replacing && errno != ENOENT) {
-        return {nullptr, CreateError::cannotCreate};
+        return notCreated();
     }
     if (replacing && S_ISLNK(existing.st_mode)) {
         // The link stays; the file it leads to is what gets replaced.
         std::optional<std::string> resolved = resolvedLink(path);
         if (!resolved || ::stat(resolved->c_str(), &existing) != 0) {
-            return {nullptr, CreateError::cannotCreate};
+            return notCreated();
         }
         target = *resolved;
     }
@@ -361,10 +402,11 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
         int descriptor =
             retrying([&] { return ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
         if (descriptor < 0 || !clearNonBlocking(descriptor)) {
+            Failure cause = Failure::lastSystemError();
             if (descriptor >= 0) {
                 ::close(descriptor);
             }
-            return {nullptr, CreateError::cannotCreate};
+            return notCreated(cause);
         }
         return {std::make_unique<PosixSink>(descriptor, Placement::asItStands, target, "", true),
                 CreateError::none, idOf(existing)};
@@ -386,7 +428,7 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
         descriptor = openHidden(target, temporary);
     }
     if (descriptor < 0) {
-        return {nullptr, CreateError::cannotCreate};
+        return notCreated();
     }
     auto sink = std::make_unique<PosixSink>(descriptor, placement, target, temporary, replacing);
     if (!replacing) {
@@ -394,7 +436,7 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     }
     // The replaced file's permissions carry over to the one that takes its place.
     if (::fchmod(descriptor, existing.st_mode & 0777) != 0) {
-        return {nullptr, CreateError::cannotCreate};
+        return notCreated();
     }
     return {std::move(sink), CreateError::none, idOf(existing)};
 }

@@ -72,7 +72,7 @@ TEST(PosixOutput, AFailedDataFlushPlacesNothing) {
         ASSERT_TRUE(created.sink->write(std::as_bytes(std::span{fresh})));
         failFlush = c.flushFails;
         flushCalls = 0;
-        std::optional<FileId> placed = created.sink->commit();
+        Expected<FileId> placed = created.sink->commit();
         failFlush = false;
         created.sink.reset();
         EXPECT_GE(flushCalls, 1) << "commit never flushed the data";

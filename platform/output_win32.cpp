@@ -49,96 +49,121 @@ class WindowsSink final : public Sink {
     WindowsSink(const WindowsSink&) = delete;
     WindowsSink& operator=(const WindowsSink&) = delete;
 
-    bool reserve(std::uint64_t size) override {
+    Status reserve(std::uint64_t size) override {
         if (target_.empty()) {
-            return true;
+            return {};
         }
         FILE_ALLOCATION_INFO allocation{};
         allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
         if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation,
                                          sizeof allocation)) {
-            return true;
+            return {};
         }
-        DWORD error = ::GetLastError();
-        return error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL;
+        // Only a lack of room is a failure; a file system without allocation just goes on.
+        Failure failure = Failure::lastSystemError();
+        if (failure.code == ERROR_DISK_FULL || failure.code == ERROR_HANDLE_DISK_FULL) {
+            return failure;
+        }
+        return {};
     }
 
-    bool write(std::span<const std::byte> bytes) override {
+    Status write(std::span<const std::byte> bytes) override {
         while (!bytes.empty()) {
             DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
             DWORD written = 0;
-            if (!::WriteFile(handle_, bytes.data(), step, &written, nullptr) || written == 0) {
-                return false;
+            if (!::WriteFile(handle_, bytes.data(), step, &written, nullptr)) {
+                return Failure::lastSystemError();
+            }
+            if (written == 0) {
+                return Failure::diskFull();  // nothing taken and no error: no room
             }
             bytes = bytes.subspan(written);
         }
-        return true;
+        return {};
     }
 
     // Windows can start no write-back of a range without waiting for the whole file, so the lazy
     // writer keeps the pace and commit() flushes the rest.
 
-    std::optional<FileId> commit() override {
-        std::optional<FileId> id = handle_ == INVALID_HANDLE_VALUE ? std::nullopt : idOf(handle_);
-        if (!id) {
-            return std::nullopt;
+    Expected<FileId> commit() override {
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            return Failure{Failure::Kind::system, ERROR_INVALID_HANDLE};
         }
-        bool placed = target_.empty() ? flushDevice() : flushAndRename();
-        bool closed = ::CloseHandle(handle_) != 0;
+        std::optional<FileId> id = idOf(handle_);
+        if (!id) {
+            return Failure::lastSystemError();
+        }
+        Status placed = target_.empty() ? flushDevice() : flushAndRename();
+        Status closed = ::CloseHandle(handle_) ? Status{} : Status{Failure::lastSystemError()};
         handle_ = INVALID_HANDLE_VALUE;
-        return placed && closed ? id : std::nullopt;
+        if (!placed) {
+            return placed.failure();
+        }
+        if (!closed) {
+            return closed.failure();
+        }
+        return *id;
     }
 
   private:
     // The rename goes through the open handle, so the file is unmarked only once its data is on
     // the disk; a failed rename marks it again and it goes on close.
-    bool flushAndRename() {
+    Status flushAndRename() {
         if (!::FlushFileBuffers(handle_) || !markForDeletion(handle_, false)) {
-            return false;
+            return Failure::lastSystemError();
         }
-        if (!renameOverRetrying()) {
+        if (Status renamed = renameOverRetrying(); !renamed) {
             markForDeletion(handle_, true);
-            return false;
+            return renamed;
         }
         ::FlushFileBuffers(handle_);  // the name is in place: a failure here costs only the name
-        return true;
+        return {};
     }
 
     // Another program may hold the name open for a moment (a second run that has just placed its
     // own output there flushes it before it closes): wait a little for it, not forever.
-    bool renameOverRetrying() {
+    Status renameOverRetrying() {
+        Failure failure{};
         for (int attempt = 0; attempt < 100; ++attempt) {
             if (renameOver(handle_, target_)) {
-                return true;
+                return {};
             }
-            DWORD error = ::GetLastError();
-            if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-                return false;
+            failure = Failure::lastSystemError();
+            if (failure.code != ERROR_ACCESS_DENIED && failure.code != ERROR_SHARING_VIOLATION) {
+                break;
             }
             ::Sleep(20);
         }
-        return false;
+        return failure;
     }
 
     // A console or NUL has no buffers to flush, and says so.
-    bool flushDevice() {
+    Status flushDevice() {
         if (::FlushFileBuffers(handle_)) {
-            return true;
+            return {};
         }
-        DWORD error = ::GetLastError();
-        return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION ||
-               error == ERROR_NOT_SUPPORTED;
+        Failure failure = Failure::lastSystemError();
+        if (failure.code == ERROR_INVALID_HANDLE || failure.code == ERROR_INVALID_FUNCTION ||
+            failure.code == ERROR_NOT_SUPPORTED) {
+            return {};
+        }
+        return failure;
     }
 
     HANDLE handle_;
     std::wstring target_;
 };
 
+// No output, for the reason the last call gave.
+Created notCreated(Failure cause = Failure::lastSystemError()) {
+    return {nullptr, CreateError::cannotCreate, std::nullopt, cause};
+}
+
 Created writeAsItStands(const std::wstring& target) {
     HANDLE handle = ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return {nullptr, CreateError::cannotCreate};
+        return notCreated();
     }
     return {std::make_unique<WindowsSink>(handle, L""), CreateError::none};
 }
@@ -158,16 +183,17 @@ Created createHidden(const std::wstring& target) {
             if (::GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
             }
-            return {nullptr, CreateError::cannotCreate};
+            return notCreated();
         }
         if (!markForDeletion(handle, true)) {
+            Failure cause = Failure::lastSystemError();
             ::CloseHandle(handle);
             ::DeleteFileW(name.c_str());
-            return {nullptr, CreateError::cannotCreate};
+            return notCreated(cause);
         }
         return {std::make_unique<WindowsSink>(handle, target), CreateError::none};
     }
-    return {nullptr, CreateError::cannotCreate};
+    return notCreated({Failure::Kind::system, ERROR_FILE_EXISTS});
 }
 
 }  // namespace
@@ -182,14 +208,18 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     if (existing != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION info{};
         bool known = ::GetFileInformationByHandle(existing, &info);
+        Failure unknown = known ? Failure{} : Failure::lastSystemError();
         bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
         replacing = known ? idOf(existing) : std::nullopt;
         ::CloseHandle(existing);
         if (replacing && capture == replacing) {
             return {nullptr, CreateError::sameAsSource};
         }
-        if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return {nullptr, CreateError::cannotCreate};
+        if (!known) {
+            return notCreated(unknown);
+        }
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            return notCreated({Failure::Kind::notRegularFile});
         }
         if (!disk) {
             Created created = writeAsItStands(target);

@@ -5,12 +5,18 @@
 
 #include <cerrno>
 
+#include "platform/failure.h"
 #include "platform/file_id.h"
 
 namespace platform::posix {
 
 inline FileId idOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Done, or the error the call that was not done just set.
+inline Status statusOf(bool done) {
+    return done ? Status{} : Status{Failure::lastSystemError()};
 }
 
 // Retries a call interrupted by a signal.

@@ -96,14 +96,14 @@ const ScheduleEntry* findEntry(const ScheduleTable& table, std::string_view key)
 }
 
 LoadedSchedule loadSchedule(const std::string& path, platform::Disk& disk) {
-    std::unique_ptr<platform::Source> file = disk.openInput(path);
+    std::unique_ptr<platform::Source> file = disk.openInput(path).source;
     if (!file) {
         return {{}, LoadError::cannotOpen};
     }
     std::string text;
     std::array<std::byte, 64 * 1024> block;
     while (true) {
-        std::optional<std::size_t> count = file->read(block);
+        platform::Expected<std::size_t> count = file->read(block);
         if (!count) {
             return {{}, LoadError::cannotRead};
         }

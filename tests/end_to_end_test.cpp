@@ -357,7 +357,7 @@ TEST(RecordingStart, TheBirthTimeOrTheLastWriteLessTheDuration) {
             scratch.path("slow-1.dat"),
             std::filesystem::file_time_type::clock::now() + (lastWrite - system_clock::now()));
         platform::FileTimes stamped =
-            platform::systemDisk().openInput(scratch.path("slow-1.dat").string())->times();
+            platform::systemDisk().openInput(scratch.path("slow-1.dat").string()).source->times();
         if (c.fromBirth && (!stamped.created || *stamped.created == stamped.modified)) {
             GTEST_SKIP() << "this file system reports no birth time of its own";
         }

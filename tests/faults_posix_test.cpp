@@ -227,6 +227,22 @@ TEST(Faults, UnreadableScheduleForAnOrdinaryUser) {
     EXPECT_EQ(result.output, "Failed to open schedule.txt\n");
 }
 
+TEST(Faults, ARecordingWithoutReadPermissionIsNamedWithTheReason) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    }
+    Scratch scratch;
+    scratch.write("rec.wav", testing_support::recorderHeader(4) + "abcd");
+    fs::permissions(scratch.path("rec.wav"), fs::perms::none);
+    RunResult info = scratch.runInfo({"rec.wav"});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_EQ(info.output, "rec.wav\n  cannot be read: Permission denied\n");
+    RunResult edit = scratch.runEdit({"cut", "rec.wav", "0", "end"});
+    EXPECT_EQ(edit.exitStatus, 1);
+    EXPECT_EQ(edit.output, "rec.wav: cannot be read: Permission denied\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"rec.wav"});
+}
+
 }  // namespace
 
 namespace {
@@ -241,7 +257,7 @@ TEST(Faults, AMendOnAFullDiskSaysSoLeavesNothingAndKeepsTheOriginal) {
     RunResult result = testing_support::runProgram(CAPWAV_INFO_PROGRAM, {"--mend", "rec.wav"}, options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(result.output.ends_with(
-        "  mend: rec.mended.wav could not be written (is the disk full?); nothing of it is left\n"))
+        "  mend: rec.mended.wav could not be written: File too large; nothing of it is left\n"))
         << result.output;
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"rec.wav"});
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("rec.wav"), original));

@@ -64,14 +64,17 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
                "  data: 16384 bytes at offset 218, " +
                data + "\n";
     };
-    RunResult result =
-        scratch.runInfo({"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "missing.wav"});
+    fs::create_directory(scratch.path("folder.wav"));
+    RunResult result = scratch.runInfo(
+        {"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "folder.wav", "missing.wav"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output,
-              consoleText(block("pass-a-0830.dat.wav", "complete") +
-                          block("truncated.wav", "truncated, 782 of 16384 bytes present") +
-                          "notes.txt\n  not a RIFF/RF64 WAVE file\n"
-                          "missing.wav\n  cannot be read\n"));
+    const std::string known = consoleText(block("pass-a-0830.dat.wav", "complete") +
+                                          block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                                          "notes.txt\n  not a RIFF/RF64 WAVE file\n"
+                                          "folder.wav\n  cannot be read: not a regular file\n");
+    EXPECT_TRUE(testing_support::sameBytes(result.output.substr(0, known.size()), known));
+    EXPECT_TRUE(testing_support::saysReason(result.output, consoleText("missing.wav\n  cannot be read: "),
+                                            "No such file or directory", consoleText("\n")));
     EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0)
         << "a complete file alone is no problem";
     RunResult pair = scratch.runInfo({"truncated.wav", "pass-a-0830.dat.wav"});

@@ -19,6 +19,30 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
            << " bytes, expected " << expected.size() << ")";
 }
 
+testing::AssertionResult saysReason(std::string_view text, std::string_view before,
+                                    std::string_view posix, std::string_view after) {
+    std::size_t start = text.find(before);
+    std::size_t end = start == std::string_view::npos
+                          ? std::string_view::npos
+                          : text.find(after, start + before.size());
+    if (end == std::string_view::npos) {
+        return testing::AssertionFailure() << "no \"" << before << "REASON" << after << "\" in:\n"
+                                           << text;
+    }
+    std::string_view reason = text.substr(start + before.size(), end - start - before.size());
+#ifdef _WIN32
+    bool fits = !reason.empty() && reason != posix && reason.back() != '.' &&
+                reason.find_first_of("\r\n") == std::string_view::npos;
+#else
+    bool fits = reason == posix;
+#endif
+    if (!fits) {
+        return testing::AssertionFailure() << "the reason is \"" << reason << "\" (POSIX: \""
+                                           << posix << "\")";
+    }
+    return testing::AssertionSuccess();
+}
+
 std::string floatBytes(const std::vector<float>& values) {
     std::string bytes;
     for (float value : values) {
@@ -40,15 +64,16 @@ MemorySource::MemorySource(std::string bytes, std::uint64_t length, std::size_t 
       length_(std::max<std::uint64_t>(length, bytes_.size())),
       most_(most) {}
 
-std::optional<std::size_t> MemorySource::read(std::span<std::byte> buffer) {
-    std::optional<std::size_t> count = readAt(position_, buffer);
+platform::Expected<std::size_t> MemorySource::read(std::span<std::byte> buffer) {
+    platform::Expected<std::size_t> count = readAt(position_, buffer);
     position_ += count.value_or(0);
     return count;
 }
 
-std::optional<std::size_t> MemorySource::readAt(std::uint64_t offset, std::span<std::byte> buffer) {
+platform::Expected<std::size_t> MemorySource::readAt(std::uint64_t offset,
+                                                     std::span<std::byte> buffer) {
     if (offset >= length_) {
-        return 0;
+        return std::size_t{0};
     }
     auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), most_, length_ - offset}));
@@ -66,21 +91,44 @@ bool MemorySource::seek(std::uint64_t offset) {
 
 namespace {
 
+// A real input whose reads in order (the copy's, not the header's by offset) fail.
+class UnreadableSource final : public platform::Source {
+  public:
+    explicit UnreadableSource(std::unique_ptr<platform::Source> real) : real_(std::move(real)) {}
+    std::optional<std::uint64_t> length() const override { return real_->length(); }
+    platform::FileTimes times() const override { return real_->times(); }
+    std::optional<platform::FileId> id() const override { return real_->id(); }
+    platform::Expected<std::size_t> read(std::span<std::byte>) override {
+        return platform::Failure::deviceError();
+    }
+    platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                           std::span<std::byte> buffer) override {
+        return real_->readAt(offset, buffer);
+    }
+    bool seek(std::uint64_t offset) override { return real_->seek(offset); }
+
+  private:
+    std::unique_ptr<platform::Source> real_;
+};
+
 class FillingSink final : public platform::Sink {
   public:
     FillingSink(std::unique_ptr<platform::Sink> real, std::shared_ptr<std::uint64_t> room,
                 bool commitFails)
         : real_(std::move(real)), room_(std::move(room)), commitFails_(commitFails) {}
-    bool reserve(std::uint64_t) override { return true; }
-    bool write(std::span<const std::byte> bytes) override {
+    platform::Status reserve(std::uint64_t) override { return {}; }
+    platform::Status write(std::span<const std::byte> bytes) override {
         if (bytes.size() > *room_) {
-            return false;
+            return platform::Failure::diskFull();
         }
         *room_ -= bytes.size();
         return real_->write(bytes);
     }
-    std::optional<platform::FileId> commit() override {
-        return commitFails_ ? std::nullopt : real_->commit();
+    platform::Expected<platform::FileId> commit() override {
+        if (commitFails_) {
+            return platform::Failure::deviceError();
+        }
+        return real_->commit();
     }
 
   private:
@@ -91,8 +139,12 @@ class FillingSink final : public platform::Sink {
 
 }  // namespace
 
-std::unique_ptr<platform::Source> FaultyDisk::openInput(const std::string& path) {
-    return platform::systemDisk().openInput(path);
+platform::Opened FaultyDisk::openInput(const std::string& path) {
+    platform::Opened opened = platform::systemDisk().openInput(path);
+    if (opened.source && path == unreadable_) {
+        opened.source = std::make_unique<UnreadableSource>(std::move(opened.source));
+    }
+    return opened;
 }
 
 platform::Created FaultyDisk::createOutput(const std::string& path,

@@ -18,6 +18,12 @@ namespace testing_support {
 // Equal, or the first offset where they differ and both lengths.
 testing::AssertionResult sameBytes(std::string_view actual, std::string_view expected);
 
+// Whether `text` holds a line `before` REASON `after`, REASON being the system's account of a
+// failure: on POSIX exactly `posix` (glibc's words); on Windows words of the system's own, not
+// POSIX's, without the message table's "." or line end.
+testing::AssertionResult saysReason(std::string_view text, std::string_view before,
+                                    std::string_view posix, std::string_view after = "\n");
+
 // The 44-byte header most recorders write: "fmt " of 16 bytes (PCM, 2 channels, 16 bits,
 // 2 Msps), then "data" declaring `dataSize` bytes, with no "auxi". The RIFF size counts on from
 // it in 32 bits, as such a recorder's does.
@@ -36,8 +42,9 @@ class MemorySource final : public platform::Source {
     std::optional<std::uint64_t> length() const override { return length_; }
     platform::FileTimes times() const override { return {}; }
     std::optional<platform::FileId> id() const override { return std::nullopt; }
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override;
-    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override;
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override;
+    platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                           std::span<std::byte> buffer) override;
     bool seek(std::uint64_t offset) override;
 
   private:
@@ -47,20 +54,25 @@ class MemorySource final : public platform::Source {
     std::uint64_t position_ = 0;
 };
 
-// The real disk for the inputs; its outputs fail once `room` bytes are written to them all, and
-// their commit fails when `commitFails`. No kernel copy: every byte goes through write(), where
-// the room runs out.
+// The real disk for the inputs; its outputs fail once `room` bytes are written to them all (with
+// the system's code for a full disk), and their commit fails when `commitFails` (with a device's
+// I/O error). No kernel copy: every byte goes through write(), where the room runs out.
 class FaultyDisk final : public platform::Disk {
   public:
-    FaultyDisk(std::uint64_t room, bool commitFails)
-        : room_(std::make_shared<std::uint64_t>(room)), commitFails_(commitFails) {}
-    std::unique_ptr<platform::Source> openInput(const std::string& path) override;
+    // Reads of the data of the input named `unreadable`, past its header, fail with a device's
+    // I/O error.
+    FaultyDisk(std::uint64_t room, bool commitFails, std::string unreadable = "")
+        : room_(std::make_shared<std::uint64_t>(room)),
+          commitFails_(commitFails),
+          unreadable_(std::move(unreadable)) {}
+    platform::Opened openInput(const std::string& path) override;
     platform::Created createOutput(const std::string& path,
                                    const platform::Source& source) override;
 
   private:
     std::shared_ptr<std::uint64_t> room_;
     bool commitFails_;
+    std::string unreadable_;
 };
 
 // A fresh directory under the temporary directory, removed with everything in it.

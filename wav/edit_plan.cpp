@@ -116,43 +116,55 @@ PlannedOutput planMend(const Recording& recording, std::size_t input, std::strin
     return output;
 }
 
-WriteOutcome writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
-                          platform::Disk& disk, std::span<std::byte> buffer,
-                          const CopyProgress& progress) {
+Written writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
+                     platform::Disk& disk, std::span<std::byte> buffer,
+                     const CopyProgress& progress) {
     platform::Created created = disk.createOutput(output.path, *inputs.front());
     if (!created.sink) {
-        return created.error == platform::CreateError::sameAsSource ? WriteOutcome::leadsToInput
-                                                                    : WriteOutcome::cannotCreate;
+        if (created.error == platform::CreateError::sameAsSource) {
+            return {WriteOutcome::leadsToInput};
+        }
+        return {WriteOutcome::cannotCreate, created.cause};
     }
     for (platform::Source* input : inputs) {
         if (created.replacing && input->id() == created.replacing) {
-            return WriteOutcome::leadsToInput;  // the unwritten output goes, the input stays
+            return {WriteOutcome::leadsToInput};  // the unwritten output goes, the input stays
         }
     }
     std::uint64_t total = output.dataBytes();
-    if (!created.sink->reserve(output.header.size() + total) ||
-        !created.sink->write(std::as_bytes(std::span{output.header}))) {
-        return WriteOutcome::writeFailed;
+    if (platform::Status reserved = created.sink->reserve(output.header.size() + total);
+        !reserved) {
+        return {WriteOutcome::writeFailed, reserved.failure()};
+    }
+    if (platform::Status written = created.sink->write(std::as_bytes(std::span{output.header}));
+        !written) {
+        return {WriteOutcome::writeFailed, written.failure()};
     }
     std::uint64_t done = 0;
     for (const InputRange& range : output.ranges) {
         platform::Source& input = *inputs[range.input];
         if (!input.seek(range.offset)) {
-            return WriteOutcome::readFailed;
+            return {WriteOutcome::readFailed, platform::Failure::lastSystemError(), range.input};
         }
-        platform::CopyError error =
+        platform::CopyResult copy =
             copyInSteps(input, *created.sink, range.length, buffer, [&](std::uint64_t copied) {
                 if (progress) {
                     progress(done + copied, total);
                 }
             });
-        if (error != platform::CopyError::none) {
-            return error == platform::CopyError::read ? WriteOutcome::readFailed
-                                                      : WriteOutcome::writeFailed;
+        if (copy.error == platform::CopyError::read) {
+            return {WriteOutcome::readFailed, copy.cause, range.input};
+        }
+        if (copy.error == platform::CopyError::write) {
+            return {WriteOutcome::writeFailed, copy.cause};
         }
         done += range.length;
     }
-    return created.sink->commit() ? WriteOutcome::written : WriteOutcome::writeFailed;
+    platform::Expected<platform::FileId> committed = created.sink->commit();
+    if (!committed) {
+        return {WriteOutcome::writeFailed, committed.failure()};
+    }
+    return {};
 }
 
 }  // namespace wav

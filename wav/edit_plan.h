@@ -114,14 +114,21 @@ enum class WriteOutcome {
     writeFailed,   // a write, the flush or the placing failed: the disk may be full
 };
 
+// What came of writing one output, and why it failed.
+struct Written {
+    WriteOutcome outcome = WriteOutcome::written;
+    platform::Failure cause{};  // with cannotCreate, readFailed and writeFailed
+    std::size_t input = 0;      // with readFailed: the input that could not be read
+};
+
 // Told after each step of the copy: bytes of data copied of the output's total.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 
 // Writes one planned output: creates it (never over any of `inputs`), sets its room aside,
 // writes the header, copies each range from its offset in steps with write-back, and commits
 // it. Nothing is left of an output that fails.
-WriteOutcome writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
-                          platform::Disk& disk, std::span<std::byte> buffer,
-                          const CopyProgress& progress);
+Written writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
+                     platform::Disk& disk, std::span<std::byte> buffer,
+                     const CopyProgress& progress);
 
 }  // namespace wav

@@ -12,21 +12,26 @@ constexpr std::uint64_t SHORT_CAPTURE = 64 * 1024;
 
 // A capture that fits the buffer with its header goes out in one write: for many small captures
 // the calls saved are a good part of the time.
-platform::CopyError copyShort(std::span<const std::byte> header, platform::Source& input,
-                              platform::Sink& output, std::size_t total,
-                              std::span<std::byte> buffer) {
+platform::CopyResult copyShort(std::span<const std::byte> header, platform::Source& input,
+                               platform::Sink& output, std::size_t total,
+                               std::span<std::byte> buffer) {
     std::copy(header.begin(), header.end(), buffer.begin());
     std::size_t filled = header.size();
     while (filled < header.size() + total) {
-        std::optional<std::size_t> count =
+        platform::Expected<std::size_t> count =
             input.read(buffer.subspan(filled, header.size() + total - filled));
-        if (!count || *count == 0) {
-            return platform::CopyError::read;  // an error, or the capture ended before its length
+        if (!count) {
+            return {platform::CopyError::read, count.failure()};
+        }
+        if (*count == 0) {
+            return {platform::CopyError::read, {platform::Failure::Kind::endedEarly}};
         }
         filled += *count;
     }
-    return output.write(buffer.first(filled)) ? platform::CopyError::none
-                                              : platform::CopyError::write;
+    if (platform::Status written = output.write(buffer.first(filled)); !written) {
+        return {platform::CopyError::write, written.failure()};
+    }
+    return {};
 }
 
 }  // namespace
@@ -41,7 +46,7 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total) {
     return dots;
 }
 
-platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
+platform::CopyResult copyWithProgress(std::span<const std::byte> header, platform::Source& input,
                                      platform::Sink& output, std::uint64_t total,
                                      std::span<std::byte> buffer,
                                      const std::function<void()>& onDot,
@@ -51,16 +56,16 @@ platform::CopyError copyWithProgress(std::span<const std::byte> header, platform
                       : progressDotsDue(copied, total);
     };
     if (header.size() + total <= SHORT_CAPTURE && header.size() + total <= buffer.size()) {
-        platform::CopyError error =
+        platform::CopyResult result =
             copyShort(header, input, output, static_cast<std::size_t>(total), buffer);
-        for (std::uint64_t dot = 0; error == platform::CopyError::none && dot < dotsDue(total);
-             ++dot) {
+        for (std::uint64_t dot = 0;
+             result.error == platform::CopyError::none && dot < dotsDue(total); ++dot) {
             onDot();
         }
-        return error;
+        return result;
     }
-    if (!output.write(header)) {
-        return platform::CopyError::write;
+    if (platform::Status written = output.write(header); !written) {
+        return {platform::CopyError::write, written.failure()};
     }
     std::uint64_t dotsShown = 0;
     return copyInSteps(input, output, total, buffer, [&](std::uint64_t copied) {
@@ -70,21 +75,21 @@ platform::CopyError copyWithProgress(std::span<const std::byte> header, platform
     });
 }
 
-platform::CopyError copyInSteps(platform::Source& input, platform::Sink& output,
-                                std::uint64_t total, std::span<std::byte> buffer,
-                                const std::function<void(std::uint64_t copied)>& onStep) {
+platform::CopyResult copyInSteps(platform::Source& input, platform::Sink& output,
+                                 std::uint64_t total, std::span<std::byte> buffer,
+                                 const std::function<void(std::uint64_t copied)>& onStep) {
     std::uint64_t copied = 0;
     while (copied < total) {
         std::uint64_t step = std::min(total - copied, COPY_STEP_SIZE - copied % COPY_STEP_SIZE);
-        if (platform::CopyError error = platform::copyBytes(input, output, step, buffer);
-            error != platform::CopyError::none) {
-            return error;
+        if (platform::CopyResult result = platform::copyBytes(input, output, step, buffer);
+            result.error != platform::CopyError::none) {
+            return result;
         }
         copied += step;
         output.startWriteBack();
         onStep(copied);
     }
-    return platform::CopyError::none;
+    return {};
 }
 
 }  // namespace wav

@@ -30,9 +30,9 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total);
 
 // Copies exactly `total` bytes from the input's position to the output's, step by step, calling
 // `onStep` with the bytes copied so far after each step.
-platform::CopyError copyInSteps(platform::Source& input, platform::Sink& output,
-                                std::uint64_t total, std::span<std::byte> buffer,
-                                const std::function<void(std::uint64_t copied)>& onStep);
+platform::CopyResult copyInSteps(platform::Source& input, platform::Sink& output,
+                                 std::uint64_t total, std::span<std::byte> buffer,
+                                 const std::function<void(std::uint64_t copied)>& onStep);
 
 // How many of the capture's bytes are behind `copied` bytes of the payload. Dots count the
 // capture's bytes, which a converted payload does not hold one for one; empty: the same number.
@@ -40,10 +40,10 @@ using CaptureBytesBehind = std::function<std::uint64_t(std::uint64_t copied)>;
 
 // Writes `header`, then copies exactly `total` bytes after it, calling `onDot` once for every dot
 // as the copy passes its point in the capture.
-platform::CopyError copyWithProgress(std::span<const std::byte> header, platform::Source& input,
-                                     platform::Sink& output, std::uint64_t total,
-                                     std::span<std::byte> buffer,
-                                     const std::function<void()>& onDot,
-                                     const CaptureBytesBehind& behind = {});
+platform::CopyResult copyWithProgress(std::span<const std::byte> header, platform::Source& input,
+                                      platform::Sink& output, std::uint64_t total,
+                                      std::span<std::byte> buffer,
+                                      const std::function<void()>& onDot,
+                                      const CaptureBytesBehind& behind = {});
 
 }  // namespace wav

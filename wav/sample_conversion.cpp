@@ -20,14 +20,14 @@ const std::uint32_t UNDER_HALF = std::bit_cast<std::uint32_t>(std::nextafter(0.5
 // Float input is read through a buffer of its own, no larger than this.
 constexpr std::size_t FLOAT_INPUT_SIZE = 256 * 1024;
 
-// Reads until `in` is full or the input ends: the count, or nothing on an error.
+// Reads until `in` is full or the input ends: the count, or why nothing could be read.
 template <typename ReadSome>
-std::optional<std::size_t> readFully(std::span<std::byte> in, ReadSome readSome) {
+platform::Expected<std::size_t> readFully(std::span<std::byte> in, ReadSome readSome) {
     std::size_t filled = 0;
     while (filled < in.size()) {
-        std::optional<std::size_t> count = readSome(in.subspan(filled));
+        platform::Expected<std::size_t> count = readSome(in.subspan(filled));
         if (!count) {
-            return std::nullopt;
+            return count.failure();
         }
         if (*count == 0) {
             break;
@@ -207,8 +207,8 @@ std::optional<std::uint64_t> ConvertingSource::length() const {
 }
 
 template <typename ReadInput>
-std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> out,
-                                                         ReadInput readInput) {
+platform::Expected<std::size_t> ConvertingSource::convertInto(std::span<std::byte> out,
+                                                              ReadInput readInput) {
     std::size_t samples = out.size() / 2;
     if (format_ == SampleFormat::signed16) {
         return readFully(out.first(samples * 2), readInput);
@@ -216,7 +216,7 @@ std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> ou
     if (format_ != SampleFormat::float32) {
         // The capture's bytes go into the upper half, and are widened from there.
         std::span<std::byte> in = out.subspan(samples, samples);
-        std::optional<std::size_t> got = readFully(in, readInput);
+        platform::Expected<std::size_t> got = readFully(in, readInput);
         if (got) {
             clipped_ += convertSamples(format_, in.first(*got), out);
             *got *= 2;
@@ -230,9 +230,9 @@ std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> ou
     while (done < samples) {
         std::span<std::byte> in =
             std::span{floats_}.first(std::min(floats_.size(), (samples - done) * 4));
-        std::optional<std::size_t> got = readFully(in, readInput);
+        platform::Expected<std::size_t> got = readFully(in, readInput);
         if (!got) {
-            return std::nullopt;
+            return got.failure();
         }
         std::size_t whole = *got / 4;
         clipped_ += convertSamples(format_, in.first(whole * 4), out.subspan(2 * done));
@@ -244,18 +244,18 @@ std::optional<std::size_t> ConvertingSource::convertInto(std::span<std::byte> ou
     return done * 2;
 }
 
-std::optional<std::size_t> ConvertingSource::read(std::span<std::byte> buffer) {
+platform::Expected<std::size_t> ConvertingSource::read(std::span<std::byte> buffer) {
     return convertInto(buffer, [&](std::span<std::byte> in) { return capture_.read(in); });
 }
 
-std::optional<std::size_t> ConvertingSource::readAt(std::uint64_t offset,
-                                                    std::span<std::byte> buffer) {
+platform::Expected<std::size_t> ConvertingSource::readAt(std::uint64_t offset,
+                                                         std::span<std::byte> buffer) {
     if (offset % 2 != 0) {
-        return std::nullopt;
+        return std::size_t{0};
     }
     std::uint64_t from = offset / 2 * inputBytesPerSample();
     return convertInto(buffer, [&](std::span<std::byte> in) {
-        std::optional<std::size_t> count = capture_.readAt(from, in);
+        platform::Expected<std::size_t> count = capture_.readAt(from, in);
         from += count.value_or(0);
         return count;
     });

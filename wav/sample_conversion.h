@@ -46,8 +46,9 @@ class ConvertingSource final : public platform::Source {
     std::optional<platform::FileId> id() const override { return capture_.id(); }
     // Both read whole converted samples, an even number of bytes: a buffer of one byte reads
     // nothing, and so does an odd offset.
-    std::optional<std::size_t> read(std::span<std::byte> buffer) override;
-    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) override;
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override;
+    platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                           std::span<std::byte> buffer) override;
 
     // How many of the capture's bytes are behind `copied` bytes of the converted payload; the
     // whole capture once all of it is copied, bytes left out included.
@@ -64,7 +65,7 @@ class ConvertingSource final : public platform::Source {
     }
     // Fills `out` (an even number of bytes) from capture bytes read by `readInput`.
     template <typename ReadInput>
-    std::optional<std::size_t> convertInto(std::span<std::byte> out, ReadInput readInput);
+    platform::Expected<std::size_t> convertInto(std::span<std::byte> out, ReadInput readInput);
 
     platform::Source& capture_;
     SampleFormat format_;

@@ -23,7 +23,7 @@ using testing_support::sample16;
 std::string readAll(ConvertingSource& source, std::size_t chunk) {
     std::string out;
     std::vector<std::byte> buffer(chunk);
-    while (std::optional<std::size_t> count = source.read(buffer)) {
+    while (platform::Expected<std::size_t> count = source.read(buffer)) {
         if (*count == 0) {
             break;
         }
@@ -134,7 +134,7 @@ TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
     EXPECT_EQ(converted.clipped(), 0u);
     // Read by offset too, from a sample in the middle.
     std::vector<std::byte> two(2);
-    ASSERT_EQ(converted.readAt(2 * 32768 + 2, two), 2u);
+    ASSERT_EQ(converted.readAt(2 * 32768 + 2, two).value_or(0), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.data()), 2), sample16(1));
 }
 

@@ -98,9 +98,9 @@ std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const Captur
     return buildHeader(chunks, dataLength, dataLength / BLOCK_ALIGN);
 }
 
-WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
-                         const CaptureSettings& settings, std::span<std::byte> buffer,
-                         const std::function<void()>& onDot, const CaptureBytesBehind& behind) {
+WriteResult writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
+                          const CaptureSettings& settings, std::span<std::byte> buffer,
+                          const std::function<void()>& onDot, const CaptureBytesBehind& behind) {
     platform::FileTimes fileTimes = input.times();
     double duration = captureDurationSeconds(dataLength, settings.sampleRateInt);
     Milliseconds start = recordingStart(fileTimes.created, fileTimes.modified, duration);
@@ -108,8 +108,10 @@ WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::u
     std::vector<std::uint8_t> header = buildWaveHeader(dataLength, settings, times);
     // Room is set aside where a full disk would otherwise show only after a long copy; for a
     // short one the extra call would cost more than it saves.
-    if (dataLength >= RESERVE_FROM && !output.reserve(header.size() + dataLength)) {
-        return WriteError::write;
+    if (dataLength >= RESERVE_FROM) {
+        if (platform::Status reserved = output.reserve(header.size() + dataLength); !reserved) {
+            return {WriteError::write, reserved.failure()};
+        }
     }
     return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer,
                             onDot, behind);

@@ -48,14 +48,17 @@ std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32
 std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const CaptureSettings& settings,
                                           const RecordingTimes& times);
 
-// Which side failed, if any: a failed header write is a write error like a failed payload write.
+// Which side failed, if any, and why: a failed header write is a write error like a failed payload
+// write.
 using WriteError = platform::CopyError;
+using WriteResult = platform::CopyResult;
 
 // Writes the header and exactly dataLength bytes of the input after it, calling onDot for each
 // progress dot (counted on the capture's bytes, as `behind` gives them). The sizes and times come
 // from dataLength. Commits nothing: the caller decides whether the output is put in place.
-WriteError writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
-                         const CaptureSettings& settings, std::span<std::byte> buffer,
-                         const std::function<void()>& onDot, const CaptureBytesBehind& behind = {});
+WriteResult writeWaveFile(platform::Sink& output, platform::Source& input, std::uint64_t dataLength,
+                          const CaptureSettings& settings, std::span<std::byte> buffer,
+                          const std::function<void()>& onDot,
+                          const CaptureBytesBehind& behind = {});
 
 }  // namespace wav

@@ -107,8 +107,10 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
 }  // namespace
 
 ReadAt readerOf(platform::Source& source) {
-    return [&source](std::uint64_t offset, std::span<std::byte> buffer) {
-        return source.readAt(offset, buffer);
+    return [&source](std::uint64_t offset,
+                     std::span<std::byte> buffer) -> std::optional<std::size_t> {
+        platform::Expected<std::size_t> count = source.readAt(offset, buffer);
+        return count ? std::optional<std::size_t>(*count) : std::nullopt;
     };
 }
 

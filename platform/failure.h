@@ -1,0 +1,69 @@
+// Why a call on a file did not succeed, handed back as a value with the system's own code, so that
+// the programs that print can name the reason as the system words it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+struct Failure {
+    enum class Kind {
+        system,          // `code` is the system's: errno on POSIX, GetLastError() on Windows
+        notRegularFile,  // a directory, FIFO or device where a file was wanted
+        endedEarly,      // a file that ended before the length it had when it was opened
+        leadsToInput,    // an output's name that leads to the file it is made from
+    };
+    Kind kind = Kind::system;
+    std::uint32_t code = 0;
+
+    // The calling thread's last error, as the system set it just now.
+    static Failure lastSystemError();
+    // The system's codes for a full disk and for a device's I/O error, for those who stand in for
+    // a disk.
+    static Failure diskFull();
+    static Failure deviceError();
+    bool operator==(const Failure&) const = default;
+};
+
+// The reason in the system's words ("No space left on device"), without a trailing "." or line
+// end; words of our own for the other kinds.
+std::string reasonOf(const Failure& failure);
+
+// A call that hands back nothing but whether it was done, and why not.
+class [[nodiscard]] Status {
+  public:
+    Status() = default;
+    Status(Failure failure) : failure_(failure) {}  // NOLINT: a failure is a failed status
+    explicit operator bool() const { return !failure_; }
+    // Only for a status that failed.
+    const Failure& failure() const { return *failure_; }
+
+  private:
+    std::optional<Failure> failure_;
+};
+
+// A call that hands back a value, or why there is none.
+template <typename T>
+class [[nodiscard]] Expected {
+  public:
+    Expected(T value) : value_(std::move(value)) {}        // NOLINT: a value is a success
+    Expected(Failure failure) : failure_(failure) {}       // NOLINT: a failure is a failure
+    explicit operator bool() const { return value_.has_value(); }
+    bool has_value() const { return value_.has_value(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    T value_or(T otherwise) const { return value_.value_or(std::move(otherwise)); }
+    // Only for a call that failed.
+    const Failure& failure() const { return failure_; }
+
+  private:
+    std::optional<T> value_;
+    Failure failure_{};
+};
+
+}  // namespace platform
