@@ -87,6 +87,18 @@ TEST(PlanCut, EachFormOfFromAndTo) {
         {"1.15", "+1", 10, 12, 10, "2026-12-22T17:36:03.950Z", "2026-12-22T17:36:04.950Z"},
         // A start between milliseconds: frame 1 at 3 Hz is 333.3 ms in, recorded as 333.
         {"0.4", "+1", 3, 1, 3, "2026-12-22T17:36:03.083Z", "2026-12-22T17:36:04.083Z"},
+        // Times exactly at the start and at the stop, in each form that names one: the start's
+        // clock time is today's, the stop is the last frame's end.
+        {"17:36:02.750", "end", 1000, 0, 240'000, "2026-12-22T17:36:02.750Z",
+         "2026-12-22T17:40:02.750Z"},
+        {"0", "17:40:02.750", 1000, 0, 240'000, "2026-12-22T17:36:02.750Z",
+         "2026-12-22T17:40:02.750Z"},
+        {"17:36:02.750", "17:40:02.750", 1000, 0, 240'000, "2026-12-22T17:36:02.750Z",
+         "2026-12-22T17:40:02.750Z"},
+        {"2026-12-22T17:36:02.750Z", "2026-12-22T17:40:02.750Z", 1000, 0, 240'000,
+         "2026-12-22T17:36:02.750Z", "2026-12-22T17:40:02.750Z"},
+        {"200", "2026-12-22T17:40:02.750Z", 1000, 200'000, 40'000, "2026-12-22T17:39:22.750Z",
+         "2026-12-22T17:40:02.750Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
@@ -125,6 +137,10 @@ TEST(PlanCut, RefusalsSayWhyAndWhatTheRecordingHolds) {
         {"12:00:00", "end", "the recording does not contain FROM"},
         // The first 17:36:00 after FROM is the next day's.
         {"10", "17:36:00", "the recording does not contain TO"},
+        // A TO clock time at FROM's own instant is that instant, not the next day's.
+        {"17:36:05", "17:36:05", "FROM is not before TO"},
+        {"2026-12-22T17:36:05Z", "17:36:05.000", "FROM is not before TO"},
+        {"17:36:02.750", "17:36:02.750", "FROM is not before TO"},
     };
     Input input = recording(IN_FOLDER + "rec.wav", 240'000, 1000);
     for (const Case& c : cases) {
@@ -228,36 +244,64 @@ TEST(PlanJoin, ConsecutiveRecordingsAndWhatDoesNotFit) {
               "cannot join: b.wav has no auxi and a.wav has one");
 }
 
+// Each input gives the whole frames it really holds, whatever its header declares.
+TEST(PlanJoin, TakesTheWholeFramesEachInputHolds) {
+    auto recorded = [](std::string path, std::uint32_t declared, std::uint64_t held) {
+        std::string header = testing_support::recorderHeader(declared);
+        return Input{std::move(path), loaded({header.begin(), header.end()}, held)};
+    };
+    const std::vector<Input> inputs = {
+        recorded("outgrown.wav", 400, 800),  // its data ran on past the size written
+        recorded("odd.wav", 402, 402),       // half a frame at its end
+        recorded("cut-short.wav", 4000, 40),
+    };
+    const Plan plan = planOf(planJoin(inputs, "all.wav"));
+    ASSERT_EQ(plan.size(), 1u);
+    const wav::PlannedOutput& out = plan[0].planned;
+    ASSERT_EQ(out.ranges.size(), 3u);
+    const std::uint64_t lengths[] = {800, 400, 40};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(out.ranges[i].offset, 44u) << i;
+        EXPECT_EQ(out.ranges[i].length, lengths[i]) << i;
+    }
+    EXPECT_EQ(out.frames, 310u);
+    wav::WaveReport written = reportOf(out);
+    ASSERT_TRUE(written.data);
+    EXPECT_EQ(written.data->declared, 1240u);
+    EXPECT_FALSE(wav::needsMending(written));
+}
+
 TEST(PlanSplit, PartsAreTheCutsOfTheirSpans) {
     struct Case {
         const char* what;
         SplitBy by;
         std::uint64_t frames;
         std::vector<std::uint64_t> parts;
-        const char* lastName;
+        std::vector<std::string> names;  // without the folder and ".wav"
     } cases[] = {
         {"by size: as many frames as fit, the last one shorter",
          {218 + 4 * 4000, {}},
          10'000,
          {4000, 4000, 2000},
-         "caps/rec.part3.wav"},
-        {"by size: exactly one frame", {218 + 4, {}}, 3, {1, 1, 1}, "caps/rec.part3.wav"},
-        {"every 0.1 s: twelve parts, two digits",
+         {"part1", "part2", "part3"}},
+        {"by size: exactly one frame", {218 + 4, {}}, 3, {1, 1, 1}, {"part1", "part2", "part3"}},
+        {"every 0.1 s: twelve parts, two digits, so that they sort in order",
          {{}, Decimal{1, 1}},
          1'150,
          {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 50},
-         "caps/rec.part12.wav"},
-        {"one part", {{}, Decimal{10, 0}}, 1'000, {1000}, "caps/rec.part1.wav"},
+         {"part01", "part02", "part03", "part04", "part05", "part06", "part07", "part08",
+          "part09", "part10", "part11", "part12"}},
+        {"one part", {{}, Decimal{10, 0}}, 1'000, {1000}, {"part1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Input input = recording("caps/rec.wav", c.frames, 1000);
         const Plan plan = planOf(planSplit(input, c.by));
         ASSERT_EQ(plan.size(), c.parts.size());
-        EXPECT_EQ(plan.back().planned.path, c.lastName);
         std::uint64_t first = 0;
         for (std::size_t k = 0; k < plan.size(); ++k) {
             const wav::PlannedOutput& part = plan[k].planned;
+            EXPECT_EQ(part.path, "caps/rec." + c.names[k] + ".wav");
             EXPECT_EQ(part.frames, c.parts[k]);
             if (c.by.size) {
                 EXPECT_LE(part.header.size() + part.dataBytes(), *c.by.size);

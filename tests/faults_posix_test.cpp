@@ -115,6 +115,20 @@ const FaultCase FAULT_CASES[] = {
      [](const Scratch& s) { fs::create_symlink("cap-1.dat", s.path("cap-1.dat.wav")); }, "cap-1.dat",
      std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
      [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), CAPTURE); }},
+    // A converted capture is read through a converter, which must still name the capture.
+    {"an output that is a symbolic link to a converted capture",
+     [](const Scratch& s) {
+         s.write("cap-1.cu8", CAPTURE);
+         fs::create_symlink("cap-1.cu8", s.path("cap-1.cu8.wav"));
+     },
+     "cap-1.cu8", std::nullopt,
+     "cap-1.cu8\n" + std::to_string(CAPTURE.size()) +
+         " bytes (137.5 MHz @ 2 Msps) -> cap-1.cu8.wav (from unsigned 8-bit)\n"
+         "Failed to create: the name leads to the capture itself\n",
+     [](const Scratch& s) {
+         EXPECT_EQ(s.read("cap-1.cu8"), CAPTURE);
+         EXPECT_EQ(fs::read_symlink(s.path("cap-1.cu8.wav")), "cap-1.cu8");
+     }},
     {"an output that is a hard link to the capture",
      [](const Scratch& s) { fs::create_hard_link(s.path("cap-1.dat"), s.path("cap-1.dat.wav")); },
      "cap-1.dat", std::nullopt, capLine("Failed to create: the name leads to the capture itself"),

@@ -11,6 +11,28 @@ Milliseconds at(year_month_day date, hours h, minutes m, seconds s, milliseconds
     return Milliseconds{sys_days{date}} + h + m + s + ms;
 }
 
+// Whole milliseconds of the frames before an instant, in integers: never rounded up.
+TEST(RecordingTimes, InstantAfterFramesIsTheStartPlusWholeMilliseconds) {
+    const Milliseconds start = at(2026y / 12 / 31, 23h, 59min, 59s, 999ms);
+    struct Case {
+        std::uint64_t frames;
+        std::uint32_t rate;
+        Milliseconds instant;
+    } cases[] = {
+        {0, 4000, start},
+        {3, 4000, start},                 // 0.75 ms
+        {7, 4000, start + 1ms},           // 1.75 ms
+        {4000, 4000, start + 1s},         // into the next year
+        {1, 3, start + 333ms},
+        {std::uint64_t{10} << 32, 2'000'000, start + 21'474'836ms},  // 21474.83648 s
+        {(std::uint64_t{1} << 62) + 1, 0x3FFFFFFF, start + 4'294'967'300'000ms},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(instantAfterFrames(start, c.frames, c.rate), c.instant)
+            << c.frames << " frames at " << c.rate << " Hz";
+    }
+}
+
 TEST(RecordingTimes, StopIsStartPlusDuration) {
     struct Case {
         const char* what;

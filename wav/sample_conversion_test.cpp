@@ -121,6 +121,27 @@ TEST(ConvertingSource, FloatsRoundHalfAwayFromZeroAndClip) {
     }
 }
 
+// Ties at +-(k + 0.5) / 32768 go away from zero, not to the even neighbour, also where eight
+// samples are converted at a time: one call of twelve, so that the first eight go that way where
+// the processor has it and the last four one by one.
+TEST(ConvertingSource, TiesGoAwayFromZeroEightAtATime) {
+    const float ties[] = {0.5f, -0.5f, 2.5f, -2.5f};
+    const std::int32_t rounded[] = {1, -1, 3, -3};
+    std::vector<float> values;
+    std::string expected;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            values.push_back(ties[i] / 32768);
+            expected += sample16(rounded[i]);
+        }
+    }
+    std::string bytes = floatBytes(values);
+    std::vector<std::byte> out(expected.size());
+    EXPECT_EQ(convertSamples(SampleFormat::float32, std::as_bytes(std::span{bytes}), out), 0u);
+    EXPECT_TRUE(testing_support::sameBytes(
+        std::string_view(reinterpret_cast<const char*>(out.data()), out.size()), expected));
+}
+
 TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
     std::vector<float> values;
     std::string expected;
