@@ -28,25 +28,7 @@ std::string outputPathFor(std::string_view path, std::string_view separators) {
 }
 
 wav::SampleFormat sampleFormatFor(std::string_view path, std::string_view separators) {
-    std::string name = fileNamePart(path, separators);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return wav::SampleFormat::signed16;
-    }
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (extension == "cu8") {
-        return wav::SampleFormat::unsigned8;
-    }
-    if (extension == "cs8") {
-        return wav::SampleFormat::signed8;
-    }
-    if (extension == "cf32" || extension == "cfile") {
-        return wav::SampleFormat::float32;
-    }
-    return wav::SampleFormat::signed16;
+    return wav::formatForExtension(fileNamePart(path, separators));
 }
 
 }  // namespace app

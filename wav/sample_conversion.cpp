@@ -17,8 +17,8 @@ constexpr std::uint32_t SIGN = 0x80000000;
 constexpr std::uint32_t INFINITE = 0x7F800000;  // larger magnitudes are NaN
 const std::uint32_t UNDER_HALF = std::bit_cast<std::uint32_t>(std::nextafter(0.5f, 0.0f));
 
-// Float input is read through a buffer of its own, no larger than this.
-constexpr std::size_t FLOAT_INPUT_SIZE = 256 * 1024;
+// Input wider than 8 bits is read through a buffer of its own, no larger than this.
+constexpr std::size_t WIDE_INPUT_SIZE = 256 * 1024;
 
 // Reads until `in` is full or the input ends: the count, or why nothing could be read.
 template <typename ReadSome>
@@ -137,6 +137,72 @@ std::uint32_t fromFloatsEightAtATime(const std::byte* in, std::byte* out, std::s
 }
 #endif
 
+// The other kinds, one sample at a time: rarer than 8-bit and float captures, and each a single
+// formula. `Load` reads one sample's bytes as the unsigned integer it holds.
+std::uint64_t loadLittle(const std::byte* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = count; i-- > 0;) {
+        value = value << 8 | static_cast<std::uint64_t>(bytes[i]);
+    }
+    return value;
+}
+
+std::uint64_t loadBig(const std::byte* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = value << 8 | static_cast<std::uint64_t>(bytes[i]);
+    }
+    return value;
+}
+
+// round(v / 2^shift), half away from zero, limited to 32767 where it reaches 32768.
+std::int16_t narrowed(std::int64_t v, int shift) {
+    std::int64_t half = std::int64_t{1} << (shift - 1);
+    std::int64_t rounded = v >= 0 ? (v + half) >> shift : -((-v + half) >> shift);
+    return static_cast<std::int16_t>(std::min<std::int64_t>(rounded, 32767));
+}
+
+// round(x * 32768), limited; NaN 0. Whether it was limited or NaN.
+bool fromDouble(double x, std::int16_t& sample) {
+    if (std::isnan(x)) {
+        sample = 0;
+        return true;
+    }
+    double rounded = std::round(x * 32768.0);
+    sample = static_cast<std::int16_t>(std::clamp(rounded, -32768.0, 32767.0));
+    return rounded > 32767.0 || rounded < -32768.0;
+}
+
+template <typename Convert>
+std::uint64_t oneByOne(std::span<const std::byte> in, std::span<std::byte> out, std::size_t width,
+                       Convert convert) {
+    std::uint64_t clipped = 0;
+    std::size_t samples = in.size() / width;
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::int16_t sample = 0;
+        clipped += convert(in.data() + width * i, sample) ? 1 : 0;
+        storeSample(out.data() + 2 * i, sample);
+    }
+    return clipped;
+}
+
+std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out);
+
+// Big-endian floats turned about in steps, then converted as little-endian ones are.
+std::uint64_t fromBigEndianFloats(std::span<const std::byte> in, std::span<std::byte> out) {
+    constexpr std::size_t STEP = 256;
+    std::array<std::byte, 4 * STEP> turned;
+    std::uint64_t clipped = 0;
+    for (std::size_t first = 0; first + 4 <= in.size(); first += 4 * STEP) {
+        std::size_t count = std::min(STEP, (in.size() - first) / 4);
+        for (std::size_t i = 0; i < 4 * count; ++i) {
+            turned[i] = in[first + (i & ~std::size_t{3}) + 3 - (i & 3)];
+        }
+        clipped += fromFloats(std::span{turned}.first(4 * count), out.subspan(first / 2));
+    }
+    return clipped;
+}
+
 std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
     std::size_t samples = in.size() / 4;
     std::size_t done = 0;
@@ -159,27 +225,95 @@ std::string_view conversionName(SampleFormat format) {
             return "signed 8-bit";
         case SampleFormat::float32:
             return "32-bit float";
+        case SampleFormat::signed16be:
+            return "big-endian 16-bit";
+        case SampleFormat::unsigned16:
+            return "unsigned 16-bit";
+        case SampleFormat::unsigned16be:
+            return "big-endian unsigned 16-bit";
+        case SampleFormat::signed24:
+            return "24-bit";
+        case SampleFormat::signed32:
+            return "32-bit";
+        case SampleFormat::signed32be:
+            return "big-endian 32-bit";
+        case SampleFormat::unsigned32:
+            return "unsigned 32-bit";
+        case SampleFormat::unsigned32be:
+            return "big-endian unsigned 32-bit";
+        case SampleFormat::float32be:
+            return "big-endian 32-bit float";
+        case SampleFormat::float64:
+            return "64-bit float";
+        case SampleFormat::float64be:
+            return "big-endian 64-bit float";
         case SampleFormat::signed16:
             break;
     }
     return "";
 }
 
-std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength) {
+std::size_t bytesPerSample(SampleFormat format) {
     switch (format) {
         case SampleFormat::unsigned8:
         case SampleFormat::signed8:
-            return 2 * captureLength;
-        case SampleFormat::float32:
-            return captureLength / 4 * 2;
+            return 1;
         case SampleFormat::signed16:
-            break;
+        case SampleFormat::signed16be:
+        case SampleFormat::unsigned16:
+        case SampleFormat::unsigned16be:
+            return 2;
+        case SampleFormat::signed24:
+            return 3;
+        case SampleFormat::float32:
+        case SampleFormat::float32be:
+        case SampleFormat::signed32:
+        case SampleFormat::signed32be:
+        case SampleFormat::unsigned32:
+        case SampleFormat::unsigned32be:
+            return 4;
+        case SampleFormat::float64:
+        case SampleFormat::float64be:
+            return 8;
     }
-    return captureLength;
+    return 2;
+}
+
+SampleFormat formatForExtension(std::string_view fileName) {
+    std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) {
+        return SampleFormat::signed16;
+    }
+    std::string extension(fileName.substr(dot + 1));
+    for (char& c : extension) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (extension == "cu8") {
+        return SampleFormat::unsigned8;
+    }
+    if (extension == "cs8") {
+        return SampleFormat::signed8;
+    }
+    if (extension == "cf32" || extension == "cfile") {
+        return SampleFormat::float32;
+    }
+    return SampleFormat::signed16;
+}
+
+std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength) {
+    if (format == SampleFormat::signed16) {
+        return captureLength;  // copied as it stands, an odd byte too
+    }
+    return captureLength / bytesPerSample(format) * 2;
 }
 
 std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
                              std::span<std::byte> out) {
+    constexpr std::int64_t TWO_TO_31 = std::int64_t{1} << 31;
+    auto signExtended = [](std::uint64_t v, int bits) {
+        std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+        return static_cast<std::int64_t>((v ^ sign)) - static_cast<std::int64_t>(sign);
+    };
     switch (format) {
         case SampleFormat::unsigned8:
             widen(in, out, 0x80);  // v - 128 in two's complement is v with its top bit flipped
@@ -189,9 +323,52 @@ std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
             return 0;
         case SampleFormat::float32:
             return fromFloats(in, out);
+        case SampleFormat::float32be:
+            return fromBigEndianFloats(in, out);
         case SampleFormat::signed16:
             std::copy(in.begin(), in.end(), out.begin());
-            break;
+            return 0;
+        case SampleFormat::signed16be:
+            return oneByOne(in, out, 2, [](const std::byte* b, std::int16_t& s) {
+                s = static_cast<std::int16_t>(loadBig(b, 2));
+                return false;
+            });
+        case SampleFormat::unsigned16:
+        case SampleFormat::unsigned16be: {
+            bool big = format == SampleFormat::unsigned16be;
+            return oneByOne(in, out, 2, [big](const std::byte* b, std::int16_t& s) {
+                s = static_cast<std::int16_t>((big ? loadBig(b, 2) : loadLittle(b, 2)) ^ 0x8000);
+                return false;
+            });
+        }
+        case SampleFormat::signed24:
+            return oneByOne(in, out, 3, [&](const std::byte* b, std::int16_t& s) {
+                s = narrowed(signExtended(loadLittle(b, 3), 24), 8);
+                return false;
+            });
+        case SampleFormat::signed32:
+        case SampleFormat::signed32be:
+        case SampleFormat::unsigned32:
+        case SampleFormat::unsigned32be: {
+            bool big = format == SampleFormat::signed32be || format == SampleFormat::unsigned32be;
+            bool isUnsigned =
+                format == SampleFormat::unsigned32 || format == SampleFormat::unsigned32be;
+            return oneByOne(in, out, 4, [&](const std::byte* b, std::int16_t& s) {
+                std::uint64_t v = big ? loadBig(b, 4) : loadLittle(b, 4);
+                s = narrowed(isUnsigned ? static_cast<std::int64_t>(v) - TWO_TO_31
+                                        : signExtended(v, 32),
+                             16);
+                return false;
+            });
+        }
+        case SampleFormat::float64:
+        case SampleFormat::float64be: {
+            bool big = format == SampleFormat::float64be;
+            return oneByOne(in, out, 8, [big](const std::byte* b, std::int16_t& s) {
+                return fromDouble(std::bit_cast<double>(big ? loadBig(b, 8) : loadLittle(b, 8)),
+                                  s);
+            });
+        }
     }
     return 0;
 }
@@ -213,7 +390,7 @@ platform::Expected<std::size_t> ConvertingSource::convertInto(std::span<std::byt
     if (format_ == SampleFormat::signed16) {
         return readFully(out.first(samples * 2), readInput);
     }
-    if (format_ != SampleFormat::float32) {
+    if (bytesPerSample(format_) == 1) {
         // The capture's bytes go into the upper half, and are widened from there.
         std::span<std::byte> in = out.subspan(samples, samples);
         platform::Expected<std::size_t> got = readFully(in, readInput);
@@ -223,19 +400,20 @@ platform::Expected<std::size_t> ConvertingSource::convertInto(std::span<std::byt
         }
         return got;
     }
-    if (floats_.empty()) {
-        floats_.resize(FLOAT_INPUT_SIZE);  // once: every read after reuses it
+    const std::size_t width = bytesPerSample(format_);
+    if (input_.empty()) {
+        input_.resize(WIDE_INPUT_SIZE / width * width);  // once: every read after reuses it
     }
     std::size_t done = 0;
     while (done < samples) {
         std::span<std::byte> in =
-            std::span{floats_}.first(std::min(floats_.size(), (samples - done) * 4));
+            std::span{input_}.first(std::min(input_.size(), (samples - done) * width));
         platform::Expected<std::size_t> got = readFully(in, readInput);
         if (!got) {
             return got.failure();
         }
-        std::size_t whole = *got / 4;
-        clipped_ += convertSamples(format_, in.first(whole * 4), out.subspan(2 * done));
+        std::size_t whole = *got / width;
+        clipped_ += convertSamples(format_, in.first(whole * width), out.subspan(2 * done));
         done += whole;
         if (*got < in.size()) {
             break;  // the capture ended
@@ -270,7 +448,8 @@ std::uint64_t ConvertingSource::captureBytesBehind(std::uint64_t copied) const {
 }
 
 std::uint64_t ConvertingSource::leftOut() const {
-    return format_ == SampleFormat::float32 ? captureLength_.value_or(0) % 4 : 0;
+    return format_ == SampleFormat::signed16 ? 0
+                                             : captureLength_.value_or(0) % inputBytesPerSample();
 }
 
 }  // namespace wav

@@ -14,23 +14,44 @@
 
 namespace wav {
 
+// Every kind of sample that becomes a little-endian 16-bit one, each by one formula. "round" is
+// half away from zero throughout.
 enum class SampleFormat {
-    signed16,   // the payload is the capture's bytes unchanged
-    unsigned8,  // each sample becomes (v - 128) * 256
-    signed8,    // each sample becomes v * 256
-    float32,    // little-endian, full scale +-1.0: round(x * 32768), limited; NaN 0
+    signed16,      // the payload is the capture's bytes unchanged
+    unsigned8,     // each sample becomes (v - 128) * 256
+    signed8,       // each sample becomes v * 256
+    float32,       // little-endian, full scale +-1.0: round(x * 32768), limited; NaN 0
+    signed16be,    // byte-swapped
+    unsigned16,    // v - 32768, little-endian
+    unsigned16be,  // the same, big-endian
+    signed24,      // little-endian (WAV's 24-bit PCM): round(v / 256), limited to 32767
+    signed32,      // little-endian: round(v / 65536), limited to 32767
+    signed32be,
+    unsigned32,    // round((v - 2^31) / 65536), limited to 32767
+    unsigned32be,
+    float32be,     // as float32
+    float64,       // little-endian, as float32
+    float64be,
 };
 
 // How the settings line names a conversion: "unsigned 8-bit"; empty for 16-bit.
 std::string_view conversionName(SampleFormat format);
 
-// The bytes of the converted payload of a capture of `captureLength` bytes: every 8-bit byte is a
-// sample of two bytes; a float's four bytes make two, and bytes short of a float are left out.
+// The bytes one sample of `format` takes in a capture: 1 to 8.
+std::size_t bytesPerSample(SampleFormat format);
+
+// The kind of sample capwav reads from a capture's extension (any case): .cu8, .cs8, .cf32 or
+// .cfile; 16-bit for every other name.
+SampleFormat formatForExtension(std::string_view fileName);
+
+// The bytes of the converted payload of a capture of `captureLength` bytes: every sample becomes
+// two bytes, and bytes short of a sample are left out; 16-bit captures are copied whole.
 std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength);
 
-// Converts whole samples: `in` holds samples of `format` (one byte each for 8-bit, four for float,
-// two for 16-bit, which are copied unchanged), `out` has two bytes for each. For 8-bit `in` may be
-// the upper half of `out`'s own bytes. Returns how many were clipped.
+// Converts whole samples: `in` holds samples of `format` (bytesPerSample each; 16-bit ones are
+// copied unchanged), `out` has two bytes for each. For 8-bit `in` may be the upper half of
+// `out`'s own bytes. Returns how many were clipped: a float limited or NaN; an integer that
+// rounds to 32768 is limited without being counted.
 std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
                              std::span<std::byte> out);
 
@@ -60,9 +81,7 @@ class ConvertingSource final : public platform::Source {
     std::uint64_t leftOut() const;
 
   private:
-    std::size_t inputBytesPerSample() const {
-        return format_ == SampleFormat::float32 ? 4 : format_ == SampleFormat::signed16 ? 2 : 1;
-    }
+    std::size_t inputBytesPerSample() const { return bytesPerSample(format_); }
     // Fills `out` (an even number of bytes) from capture bytes read by `readInput`.
     template <typename ReadInput>
     platform::Expected<std::size_t> convertInto(std::span<std::byte> out, ReadInput readInput);
@@ -70,7 +89,7 @@ class ConvertingSource final : public platform::Source {
     platform::Source& capture_;
     SampleFormat format_;
     std::optional<std::uint64_t> captureLength_;
-    std::vector<std::byte> floats_;  // float input waits here; 8-bit input needs no room of its own
+    std::vector<std::byte> input_;  // wider input waits here; 8-bit input needs no room of its own
     std::uint64_t clipped_ = 0;
 };
 

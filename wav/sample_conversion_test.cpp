@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "tests/support.h"
 
@@ -157,6 +159,102 @@ TEST(ConvertingSource, AFloatCopyOfSixteenBitSamplesComesBackExactly) {
     std::vector<std::byte> two(2);
     ASSERT_EQ(converted.readAt(2 * 32768 + 2, two).value_or(0), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(two.data()), 2), sample16(1));
+}
+
+// `value`'s low `width` bytes in the order given.
+std::string bytesOf(std::uint64_t value, std::size_t width, bool bigEndian) {
+    std::string bytes;
+    for (std::size_t i = 0; i < width; ++i) {
+        std::size_t shift = 8 * (bigEndian ? width - 1 - i : i);
+        bytes += static_cast<char>(value >> shift);
+    }
+    return bytes;
+}
+
+// Each of the wider kinds by its own formula, at its extremes and its ties, in both byte orders;
+// read through the converting source in reads that end inside a sample, too.
+TEST(ConvertingSource, EveryKindBecomesSixteenBitsByItsFormula) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        SampleFormat little;
+        std::optional<SampleFormat> big;  // the same kind, big-endian
+        std::size_t width;
+        std::uint64_t value;  // the sample's bits
+        std::int32_t sample;
+        bool clipped;
+    } cases[] = {
+        {SampleFormat::signed16, SampleFormat::signed16be, 2, 0x0102, 0x0102, false},
+        {SampleFormat::signed16, SampleFormat::signed16be, 2, 0x8000, -32768, false},
+        {SampleFormat::signed16, SampleFormat::signed16be, 2, 0xFFFF, -1, false},
+        {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0, -32768, false},
+        {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0x8001, 1, false},
+        {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0xFFFF, 32767, false},
+        {SampleFormat::signed24, {}, 3, 0x7FFFFF, 32767, false},  // 32767.996 is limited
+        {SampleFormat::signed24, {}, 3, 0x800000, -32768, false},
+        {SampleFormat::signed24, {}, 3, 128, 1, false},  // ties away from zero
+        {SampleFormat::signed24, {}, 3, 0x1000000 - 128, -1, false},
+        {SampleFormat::signed24, {}, 3, 127, 0, false},
+        {SampleFormat::signed24, {}, 3, 640, 3, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x7FFFFFFF, 32767, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x80000000, -32768, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 32768, 1, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x100000000 - 32768, -1, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 32767, 0, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 163840, 3, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x100000000 - 163840, -3, false},
+        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0, -32768, false},
+        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0x80000000, 0, false},
+        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0x80008000, 1, false},
+        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0xFFFFFFFF, 32767, false},
+        {SampleFormat::float32, SampleFormat::float32be, 4, std::bit_cast<std::uint32_t>(1.0f),
+         32767, true},
+        {SampleFormat::float32, SampleFormat::float32be, 4,
+         std::bit_cast<std::uint32_t>(-2.5f / 32768), -3, false},
+        {SampleFormat::float64, SampleFormat::float64be, 8, std::bit_cast<std::uint64_t>(1.0),
+         32767, true},
+        {SampleFormat::float64, SampleFormat::float64be, 8, std::bit_cast<std::uint64_t>(-1.0),
+         -32768, false},
+        {SampleFormat::float64, SampleFormat::float64be, 8,
+         std::bit_cast<std::uint64_t>(2.5 / 32768), 3, false},
+        {SampleFormat::float64, SampleFormat::float64be, 8,
+         std::bit_cast<std::uint64_t>(-0.5 / 32768), -1, false},
+        {SampleFormat::float64, SampleFormat::float64be, 8,
+         std::bit_cast<std::uint64_t>(32767.49 / 32768), 32767, false},
+        {SampleFormat::float64, SampleFormat::float64be, 8,
+         std::bit_cast<std::uint64_t>(-32768.5 / 32768), -32768, true},
+        {SampleFormat::float64, SampleFormat::float64be, 8, std::bit_cast<std::uint64_t>(nan), 0,
+         true},
+        {SampleFormat::float64, SampleFormat::float64be, 8, std::bit_cast<std::uint64_t>(-inf),
+         -32768, true},
+    };
+    std::map<SampleFormat, std::pair<std::string, std::string>> streams;  // bytes, samples
+    for (const Case& c : cases) {
+        for (bool big : {false, true}) {
+            if (big && !c.big) {
+                continue;
+            }
+            SampleFormat format = big ? *c.big : c.little;
+            SCOPED_TRACE(std::string(conversionName(format)) + " " + std::to_string(c.value));
+            ASSERT_EQ(bytesPerSample(format), c.width);
+            std::string in = bytesOf(c.value, c.width, big);
+            std::vector<std::byte> out(2);
+            EXPECT_EQ(convertSamples(format, std::as_bytes(std::span{in}), out),
+                      c.clipped ? 1u : 0u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 2), sample16(c.sample));
+            streams[format].first += in;
+            streams[format].second += sample16(c.sample);
+        }
+    }
+    streams.erase(SampleFormat::signed16);  // copied as it stands, an odd byte too
+    for (const auto& [format, stream] : streams) {
+        SCOPED_TRACE(conversionName(format));
+        MemorySource capture(stream.first + "\x01", 0, 5);  // and a byte short of a sample
+        ConvertingSource converted(capture, format);
+        EXPECT_EQ(converted.length(), stream.second.size());
+        EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 6), stream.second));
+        EXPECT_EQ(converted.leftOut(), 1u);
+    }
 }
 
 TEST(ConvertedLength, EightBitDoublesFloatHalvesInWholeSamples) {
