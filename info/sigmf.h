@@ -4,8 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "interop/sigmf.h"
 #include "platform/file.h"
 #include "wav/wave_reader.h"
 
@@ -13,14 +12,6 @@ namespace info {
 
 // The metadata file beside a WAV file: its name without ".wav", then ".sigmf-meta".
 std::string sigmfPathFor(const std::string& wavePath);
-
-// SigMF 1.2.0 metadata for the recording as a non-conforming dataset, or the reason there is
-// none (a format that SigMF's ci16_le does not describe, no data).
-struct SigmfMeta {
-    std::optional<nlohmann::ordered_json> meta;
-    std::string reason;
-};
-SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName);
 
 // Writes the metadata beside the file at `path`, complete or not at all; the line that says so.
 // `problem` is set when nothing could be written.

@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_id.h"
+#include "platform/local_time.h"
 #include "platform/text.h"
 
 namespace platform::win32 {
@@ -37,5 +39,9 @@ inline std::wstring fullPath(const std::wstring& path) {
 inline std::wstring systemPath(const std::string& path) {
     return extendedLengthPath(fullPath(widen(path)));
 }
+
+// The offsets at which `zone` shows `local`, as utcOffsetsAt gives them for the machine's zone;
+// tests name a zone of their own, since Wine takes the host's.
+std::vector<std::int32_t> utcOffsetsIn(const TIME_ZONE_INFORMATION& zone, const WallClock& local);
 
 }  // namespace platform::win32

@@ -48,6 +48,98 @@ std::optional<std::string> isoTime(const SystemTime& time) {
     return text;
 }
 
+namespace {
+
+// Exactly `count` digits at `at`, as a number.
+std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (text.size() < at + count) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseUtcOffset(std::string_view text) {
+    std::optional<unsigned> hours = digitsAt(text, 1, 2);
+    std::optional<unsigned> minutes = digitsAt(text, 4, 2);
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || !hours ||
+        !minutes || *hours > 23 || *minutes > 59) {
+        return std::nullopt;
+    }
+    auto offset = static_cast<std::int32_t>(*hours * 60 + *minutes);
+    return text[0] == '-' ? -offset : offset;
+}
+
+std::string utcOffsetText(std::int32_t minutes) {
+    char text[16];
+    std::int32_t size = minutes < 0 ? -minutes : minutes;
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+',
+                  static_cast<int>(size / 60), static_cast<int>(size % 60));
+    return text;
+}
+
+std::optional<Milliseconds> parseIsoTime(std::string_view text) {
+    std::optional<unsigned> fields[] = {digitsAt(text, 0, 4),  digitsAt(text, 5, 2),
+                                        digitsAt(text, 8, 2),  digitsAt(text, 11, 2),
+                                        digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+    if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    for (const std::optional<unsigned>& field : fields) {
+        if (!field) {
+            return std::nullopt;
+        }
+    }
+    std::size_t at = 19;
+    unsigned milliseconds = 0;
+    if (text[at] == '.') {
+        std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            if (at - first < 3) {
+                milliseconds = milliseconds * 10 + static_cast<unsigned>(text[at] - '0');
+            }
+            ++at;
+        }
+        if (at == first) {
+            return std::nullopt;
+        }
+        for (std::size_t digits = at - first; digits < 3; ++digits) {
+            milliseconds *= 10;
+        }
+    }
+    std::int32_t offset = 0;
+    std::string_view zone = text.substr(at);
+    if (zone != "Z") {
+        std::optional<std::int32_t> parsed = parseUtcOffset(zone);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        offset = *parsed;
+    }
+    SystemTime time{};
+    time.wYear = static_cast<std::uint16_t>(*fields[0]);
+    time.wMonth = static_cast<std::uint16_t>(*fields[1]);
+    time.wDay = static_cast<std::uint16_t>(*fields[2]);
+    time.wHour = static_cast<std::uint16_t>(*fields[3]);
+    time.wMinute = static_cast<std::uint16_t>(*fields[4]);
+    time.wSecond = static_cast<std::uint16_t>(*fields[5]);
+    time.wMilliseconds = static_cast<std::uint16_t>(milliseconds);
+    std::optional<Milliseconds> local = fromSystemTime(time);
+    if (!local) {
+        return std::nullopt;
+    }
+    return *local - std::chrono::minutes{offset};
+}
+
 std::string isoTime(Milliseconds instant) {
     return isoTime(toSystemTime(instant)).value_or("not a valid time");
 }

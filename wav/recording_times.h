@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wav {
 
@@ -38,6 +39,16 @@ std::optional<Milliseconds> fromSystemTime(const SystemTime& time);
 // "2026-12-22T08:30:00.000Z", or nothing when the fields are not a valid UTC time.
 std::optional<std::string> isoTime(const SystemTime& time);
 std::string isoTime(Milliseconds instant);
+
+// "YYYY-MM-DDTHH:MM:SS[.f]" followed by "Z" or an offset "+HH:MM" / "-HH:MM" (RFC 3339): the
+// instant, with any number of decimals truncated to the millisecond. Nothing for anything else.
+std::optional<Milliseconds> parseIsoTime(std::string_view text);
+
+// An offset from UTC written "+HH:MM" or "-HH:MM", in minutes; nothing for anything else.
+std::optional<std::int32_t> parseUtcOffset(std::string_view text);
+
+// "UTC+01:00", "UTC-05:30", as lines name an offset of `minutes`.
+std::string utcOffsetText(std::int32_t minutes);
 
 // The instant `frames` frames after `start` at `rate` frames a second, to the millisecond below:
 // start + floor(frames * 1000 / rate) ms, in integers. An edit's times all come from this.

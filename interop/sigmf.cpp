@@ -1,0 +1,198 @@
+#include "interop/sigmf.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace interop {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::array<std::pair<std::string_view, wav::SampleFormat>, 14> COMPLEX_TYPES = {{
+    {"ci16_le", wav::SampleFormat::signed16},
+    {"ci16_be", wav::SampleFormat::signed16be},
+    {"cu16_le", wav::SampleFormat::unsigned16},
+    {"cu16_be", wav::SampleFormat::unsigned16be},
+    {"ci32_le", wav::SampleFormat::signed32},
+    {"ci32_be", wav::SampleFormat::signed32be},
+    {"cu32_le", wav::SampleFormat::unsigned32},
+    {"cu32_be", wav::SampleFormat::unsigned32be},
+    {"cf32_le", wav::SampleFormat::float32},
+    {"cf32_be", wav::SampleFormat::float32be},
+    {"cf64_le", wav::SampleFormat::float64},
+    {"cf64_be", wav::SampleFormat::float64be},
+    {"ci8", wav::SampleFormat::signed8},
+    {"cu8", wav::SampleFormat::unsigned8},
+}};
+
+// A whole number of at least 0 below 2^53, whether JSON wrote it with digits alone or not.
+std::optional<std::uint64_t> wholeNumber(const json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (number >= 0 && number < 9007199254740992.0 && std::floor(number) == number) {
+            return static_cast<std::uint64_t>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+SigmfRead refused(std::string problem) {
+    return {std::nullopt, std::move(problem)};
+}
+
+}  // namespace
+
+std::optional<wav::SampleFormat> sigmfDatatype(std::string_view name) {
+    for (const auto& [type, format] : COMPLEX_TYPES) {
+        if (type == name) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isRealSigmfDatatype(std::string_view name) {
+    return name.starts_with('r') && sigmfDatatype(std::string("c") + std::string(name.substr(1)));
+}
+
+SigmfRead readSigmfMetadata(std::string_view text) {
+    json document = json::parse(text.begin(), text.end(), nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        return refused("its metadata is not valid JSON");
+    }
+    auto global = document.find("global");
+    if (global == document.end() || !global->is_object()) {
+        return refused("its metadata has no global object");
+    }
+    SigmfMetadata metadata;
+    auto datatype = global->find("core:datatype");
+    if (datatype == global->end() || !datatype->is_string()) {
+        return refused("its metadata has no global.core:datatype");
+    }
+    metadata.datatype = datatype->get<std::string>();
+    if (isRealSigmfDatatype(metadata.datatype)) {
+        return refused("global.core:datatype " + metadata.datatype + " is real, not I/Q");
+    }
+    std::optional<wav::SampleFormat> format = sigmfDatatype(metadata.datatype);
+    if (!format) {
+        return refused("global.core:datatype " + metadata.datatype + " is not a SigMF datatype");
+    }
+    metadata.format = *format;
+    if (auto rate = global->find("core:sample_rate"); rate != global->end()) {
+        if (!rate->is_number()) {
+            return refused("global.core:sample_rate is not a number");
+        }
+        metadata.sampleRate = rate->get<double>();
+    }
+    if (auto channels = global->find("core:num_channels"); channels != global->end()) {
+        std::optional<std::uint64_t> count = wholeNumber(*channels);
+        if (!count) {
+            return refused("global.core:num_channels is not a whole number");
+        }
+        if (*count != 1) {
+            return refused("global.core:num_channels is " + std::to_string(*count) +
+                           ": only one channel of I/Q is read");
+        }
+    }
+    if (auto trailing = global->find("core:trailing_bytes"); trailing != global->end()) {
+        std::optional<std::uint64_t> bytes = wholeNumber(*trailing);
+        if (!bytes) {
+            return refused("global.core:trailing_bytes is not a whole number");
+        }
+        metadata.trailingBytes = *bytes;
+    }
+    if (auto dataset = global->find("core:dataset"); dataset != global->end()) {
+        if (!dataset->is_string()) {
+            return refused("global.core:dataset is not a string");
+        }
+        metadata.dataset = dataset->get<std::string>();
+    }
+    auto captures = document.find("captures");
+    if (captures == document.end() || !captures->is_array() || captures->empty()) {
+        return refused("its metadata has no captures");
+    }
+    for (std::size_t i = 0; i < captures->size(); ++i) {
+        const json& entry = (*captures)[i];
+        std::string where = "captures[" + std::to_string(i) + "].";
+        if (!entry.is_object()) {
+            return refused(where.substr(0, where.size() - 1) + " is not an object");
+        }
+        SigmfCapture capture;
+        auto start = entry.find("core:sample_start");
+        std::optional<std::uint64_t> first =
+            start == entry.end() ? std::nullopt : wholeNumber(*start);
+        if (!first) {
+            return refused(where + "core:sample_start is missing or not a whole number");
+        }
+        capture.sampleStart = *first;
+        if (!metadata.captures.empty() && capture.sampleStart <= metadata.captures.back().sampleStart) {
+            return refused(where + "core:sample_start is not after the capture before it");
+        }
+        if (auto frequency = entry.find("core:frequency"); frequency != entry.end()) {
+            if (!frequency->is_number()) {
+                return refused(where + "core:frequency is not a number");
+            }
+            capture.frequency = frequency->get<double>();
+        }
+        if (auto datetime = entry.find("core:datetime"); datetime != entry.end()) {
+            std::optional<wav::Milliseconds> instant =
+                datetime->is_string() ? wav::parseIsoTime(datetime->get<std::string>())
+                                      : std::nullopt;
+            if (!instant) {
+                return refused(where + "core:datetime is not an RFC 3339 time");
+            }
+            capture.datetime = instant;
+        }
+        if (auto header = entry.find("core:header_bytes"); header != entry.end()) {
+            std::optional<std::uint64_t> bytes = wholeNumber(*header);
+            if (!bytes) {
+                return refused(where + "core:header_bytes is not a whole number");
+            }
+            capture.headerBytes = *bytes;
+        }
+        metadata.captures.push_back(capture);
+    }
+    if (auto annotations = document.find("annotations"); annotations != document.end()) {
+        if (!annotations->is_array()) {
+            return refused("annotations is not an array");
+        }
+        metadata.annotations = annotations->size();
+    }
+    return {std::move(metadata), ""};
+}
+
+SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName) {
+    if (report.problem != wav::ReadProblem::none || !report.data) {
+        return {std::nullopt, "no data to describe"};
+    }
+    if (!report.format || !wav::isComplexInt16(*report.format)) {
+        return {std::nullopt, "only 16-bit 2-channel PCM (ci16_le) is described"};
+    }
+    nlohmann::ordered_json global;
+    global["core:datatype"] = "ci16_le";
+    global["core:sample_rate"] = report.format->sampleRate;
+    global["core:version"] = "1.2.0";
+    global["core:dataset"] = datasetName;
+    nlohmann::ordered_json capture;
+    capture["core:sample_start"] = 0;
+    capture["core:header_bytes"] = report.data->offset;
+    if (report.auxi && report.auxi->frequency) {
+        capture["core:frequency"] = *report.auxi->frequency;
+    }
+    if (report.auxi && report.auxi->times) {
+        if (std::optional<std::string> start = wav::isoTime(report.auxi->times->start)) {
+            capture["core:datetime"] = *start;
+        }
+    }
+    nlohmann::ordered_json meta;
+    meta["global"] = global;
+    meta["captures"] = nlohmann::ordered_json::array({capture});
+    meta["annotations"] = nlohmann::ordered_json::array();
+    return {meta, ""};
+}
+
+}  // namespace interop

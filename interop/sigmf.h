@@ -1,0 +1,61 @@
+// SigMF, the one place that knows its metadata: read from a recording's ".sigmf-meta", and made
+// for an I/Q WAV file that SigMF tools then read in place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "wav/recording_times.h"
+#include "wav/sample_conversion.h"
+#include "wav/wave_reader.h"
+
+namespace interop {
+
+// The kind of sample a complex SigMF datatype names ("ci16_le", "cf32_be", "cu8"...); nothing for
+// a real one or a name SigMF does not have.
+std::optional<wav::SampleFormat> sigmfDatatype(std::string_view name);
+
+// Whether the name is one of SigMF's real (one-channel) datatypes: not I/Q.
+bool isRealSigmfDatatype(std::string_view name);
+
+// One capture segment.
+struct SigmfCapture {
+    std::uint64_t sampleStart = 0;             // core:sample_start, in frames
+    std::optional<double> frequency;           // core:frequency, as written
+    std::optional<wav::Milliseconds> datetime;  // core:datetime, truncated to the millisecond
+    std::uint64_t headerBytes = 0;             // core:header_bytes, before its samples
+};
+
+struct SigmfMetadata {
+    std::string datatype;  // as written
+    wav::SampleFormat format = wav::SampleFormat::signed16;
+    std::optional<double> sampleRate;     // core:sample_rate, as written
+    std::uint64_t trailingBytes = 0;      // core:trailing_bytes, after the last sample
+    std::optional<std::string> dataset;   // core:dataset: the data file's name, when it is not BASE
+    std::vector<SigmfCapture> captures;   // in the order of their samples
+    std::size_t annotations = 0;          // how many there are; none is carried
+};
+
+struct SigmfRead {
+    std::optional<SigmfMetadata> metadata;
+    std::string problem;  // why there is none, naming the field
+};
+
+// Reads a ".sigmf-meta" document. Required: global.core:datatype, a complex type, and
+// core:sample_start in each capture, in increasing order; every other field may be absent.
+SigmfRead readSigmfMetadata(std::string_view text);
+
+// SigMF 1.2.0 metadata for a WAV recording as a non-conforming dataset, or the reason there is
+// none (a format that SigMF's ci16_le does not describe, no data).
+struct SigmfMeta {
+    std::optional<nlohmann::ordered_json> meta;
+    std::string reason;
+};
+SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName);
+
+}  // namespace interop

@@ -1,0 +1,139 @@
+#include "interop/tar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tests/support.h"
+
+namespace interop {
+namespace {
+
+// A tar writer of the test's own: one 512-byte header a member, its bytes padded to 512.
+class TarWriter {
+  public:
+    // `size` is what the header says; by default the bytes' own length.
+    void member(const std::string& name, const std::string& bytes, char type = '0',
+                std::optional<std::uint64_t> size = {}, bool base256 = false,
+                const std::string& prefix = "") {
+        std::string header(512, '\0');
+        std::memcpy(header.data(), name.data(), std::min<std::size_t>(name.size(), 100));
+        std::memcpy(header.data() + 100, "0000644", 7);
+        std::uint64_t stated = size.value_or(bytes.size());
+        if (base256) {
+            header[124] = static_cast<char>(0x80);
+            for (int i = 0; i < 8; ++i) {
+                header[135 - i] = static_cast<char>(stated >> (8 * i));
+            }
+        } else {
+            std::snprintf(header.data() + 124, 12, "%011llo",
+                          static_cast<unsigned long long>(stated));
+        }
+        header[156] = type;
+        std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+        std::memcpy(header.data() + 345, prefix.data(), prefix.size());
+        std::memset(header.data() + 148, ' ', 8);
+        unsigned sum = 0;
+        for (char c : header) {
+            sum += static_cast<unsigned char>(c);
+        }
+        std::snprintf(header.data() + 148, 8, "%06o", sum);
+        archive += header + bytes + std::string((512 - bytes.size() % 512) % 512, '\0');
+    }
+    // A pax header for the member after it.
+    void pax(const std::string& records) { member("PaxHeader/x", records, 'x'); }
+    std::string end() { return archive + std::string(1024, '\0'); }
+
+    std::string archive;
+};
+
+// "LENGTH KEY=VALUE\n", LENGTH counting itself.
+std::string paxRecord(const std::string& key, const std::string& value) {
+    std::string body = " " + key + "=" + value + "\n";
+    std::size_t length = body.size() + 1;
+    while (std::to_string(length).size() + body.size() != length) {
+        ++length;
+    }
+    return std::to_string(length) + body;
+}
+
+TarListing list(const std::string& archive) {
+    testing_support::MemorySource file(archive);
+    return listTar(wav::readerOf(file), archive.size());
+}
+
+TEST(Tar, FindsEachFileWhereItLies) {
+    const std::string meta = R"({"global": {}})";
+    const std::string data(1300, '\x42');
+    struct Case {
+        const char* what;
+        std::string archive;
+    };
+    TarWriter ustar;
+    ustar.member("rec/", "", '5');
+    ustar.member("rec.sigmf-meta", meta, '0', {}, false, "rec");
+    ustar.member("rec.sigmf-data", data, '0', {}, false, "rec");
+    // As the SigMF library writes it: a folder, then pax headers before each file.
+    TarWriter pax;
+    pax.member("rec", "", '5');
+    pax.pax(paxRecord("path", "rec/rec.sigmf-meta"));
+    pax.member("rec.sigmf-meta", meta);
+    pax.pax(paxRecord("mtime", "1711029933.5") + paxRecord("size", "1300"));
+    pax.member("rec/rec.sigmf-data", data, '0', 0);  // the pax size stands, not the header's 0
+    TarWriter large;
+    large.member("rec/rec.sigmf-meta", meta, '0', {}, true);
+    large.member("rec/rec.sigmf-data", data, '0', {}, true);
+    for (const Case& c : {Case{"ustar", ustar.end()}, Case{"pax", pax.end()},
+                          Case{"base-256 sizes", large.end()}}) {
+        SCOPED_TRACE(c.what);
+        TarListing listing = list(c.archive);
+        ASSERT_EQ(listing.problem, "");
+        ASSERT_EQ(listing.files.size(), 2u);
+        EXPECT_EQ(listing.files[0].name, "rec/rec.sigmf-meta");
+        EXPECT_EQ(c.archive.substr(listing.files[0].offset, listing.files[0].size), meta);
+        EXPECT_EQ(listing.files[1].name, "rec/rec.sigmf-data");
+        EXPECT_EQ(c.archive.substr(listing.files[1].offset, listing.files[1].size), data);
+    }
+    // An archive may end without its two zero blocks.
+    EXPECT_EQ(list(ustar.archive).files.size(), 2u);
+}
+
+TEST(Tar, WhatCannotBeReadIsSaid) {
+    TarWriter oversized;
+    oversized.member("rec.sigmf-data", std::string(100, 'x'), '0', 1'000'000'000);
+    TarWriter paxOversized;
+    paxOversized.pax(paxRecord("size", "99999999999"));
+    paxOversized.member("rec.sigmf-data", std::string(100, 'x'));
+    TarWriter damaged;
+    damaged.member("a", "bytes");
+    damaged.member("b", "more");
+    damaged.archive[512 * 2 + 3] ^= 1;  // a name byte of the second header, past its checksum
+    TarWriter badPax;
+    badPax.pax("17 path=no-newline");
+    badPax.member("a", "bytes");
+    struct Case {
+        const char* what;
+        std::string archive;
+        const char* problem;
+    } cases[] = {
+        {"gzip", "\x1f\x8b\x08" + std::string(1021, '\0'), "the archive is compressed: unpack it first"},
+        {"xz", std::string("\xFD" "7zXZ\0", 6) + std::string(1018, '\0'),
+         "the archive is compressed: unpack it first"},
+        {"not a tar", std::string(1024, 'x'), "not a tar archive"},
+        {"a member past the end", oversized.end(), "a member claims more bytes than the archive holds"},
+        {"a pax size past the end", paxOversized.end(),
+         "a member claims more bytes than the archive holds"},
+        {"a damaged header", damaged.end(), "a header of the archive is damaged at byte 1024"},
+        {"a damaged pax record", badPax.end(), "a pax header of the archive is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TarListing listing = list(c.archive);
+        EXPECT_EQ(listing.problem, c.problem);
+        EXPECT_TRUE(listing.files.empty());
+    }
+}
+
+}  // namespace
+}  // namespace interop

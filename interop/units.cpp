@@ -1,0 +1,59 @@
+#include "interop/units.h"
+
+#include <array>
+#include <utility>
+
+namespace interop {
+
+std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) {
+    bool negative = false;
+    if (signAllowed && !text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    constexpr std::array<std::pair<std::string_view, unsigned>, 7> UNITS = {{
+        {"GHz", 9}, {"MHz", 6}, {"kHz", 3}, {"Hz", 0}, {"G", 9}, {"M", 6}, {"k", 3}}};
+    unsigned exponent = 0;
+    for (const auto& [unit, power] : UNITS) {
+        if (text.ends_with(unit)) {
+            exponent = power;
+            text.remove_suffix(unit.size());
+            break;
+        }
+    }
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty()) ||
+        whole.size() + fraction.size() > 15) {
+        return std::nullopt;
+    }
+    std::int64_t digits = 0;
+    for (std::string_view part : {whole, fraction}) {
+        for (char c : part) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            digits = digits * 10 + (c - '0');
+        }
+    }
+    // digits / 10^decimals * 10^exponent, which must be whole.
+    auto decimals = static_cast<unsigned>(fraction.size());
+    for (; decimals > 0 && exponent > 0; --decimals, --exponent) {
+    }
+    for (; decimals > 0; --decimals) {
+        if (digits % 10 != 0) {
+            return std::nullopt;
+        }
+        digits /= 10;
+    }
+    for (; exponent > 0; --exponent) {
+        if (digits > 1'000'000'000'000'000) {
+            return std::nullopt;
+        }
+        digits *= 10;
+    }
+    return negative ? -digits : digits;
+}
+
+}  // namespace interop
