@@ -6,7 +6,11 @@
 #include <string_view>
 
 #include "edit/edit_times.h"
+#include "edit/import.h"
+#include "edit/import_files.h"
 #include "edit/plans.h"
+#include "interop/units.h"
+#include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/progress_line.h"
 #include "wav/payload_copy.h"
@@ -23,7 +27,9 @@ constexpr std::string_view USAGE =
     "       capwav-edit join -o OUT FILE FILE...\n"
     "       capwav-edit split FILE (--size SIZE | --every SECONDS)\n"
     "       capwav-edit plain FILE [--size SIZE]\n"
-    "       capwav-edit mend FILE...";
+    "       capwav-edit mend FILE...\n"
+    "       capwav-edit import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
+    "                          [--utc-offset OFFSET] [--type TYPE] [-o OUT]";
 
 constexpr std::string_view HELP =
     "Makes new I/Q WAV recordings out of existing ones, every sample as it was, with the auxi's\n"
@@ -39,6 +45,13 @@ constexpr std::string_view HELP =
     "  plain  a copy with the 44-byte header that fixed-header players read, named\n"
     "         NAME_YYYYMMDD_HHMMSSZ_FREQHz.wav, in parts over SIZE (default 4294967295 bytes)\n"
     "  mend   NAME.mended.wav, a whole copy of a file whose header does not match its data\n"
+    "  import another program's recording as 16-bit I/Q with its frequency and times: a SigMF\n"
+    "         recording (.sigmf-meta, .sigmf-data, .sigmf), a WAV of any sample type, or a raw\n"
+    "         capture; into BASE.wav, NAME.imported.wav or CAPTURE.wav beside it (or OUT).\n"
+    "         Each value comes from the option, else the file, else a recorder's name, else\n"
+    "         the file's times: FREQ and RATE in Hz with k, M or G (137.5M); TIME as\n"
+    "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
+    "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...)\n"
     "  --help, --version\n"
     "Exit status: 0 when every output was written, 1 when one could not be or the request does\n"
     "not fit the recording, 2 for a wrong command line.";
@@ -49,11 +62,28 @@ struct Command {
     std::optional<std::string> output;
     std::optional<std::string> size;
     std::optional<std::string> every;
+    std::optional<std::string> frequency;
+    std::optional<std::string> rate;
+    std::optional<std::string> start;
+    std::optional<std::string> utcOffset;
+    std::optional<std::string> type;
     // What the operands and options say, read once while the command line is checked.
     std::optional<CutPoint> from;
     std::optional<CutPoint> to;
     SplitBy split;
+    ImportOptions import;
 };
+
+constexpr std::uint64_t MAX_FREQUENCY = wav::MAX_FREQUENCY_HZ;
+
+// A number of hertz from 1 to `largest`, as FREQ and RATE are written.
+std::optional<std::uint32_t> hertzIn(const std::string& text, std::uint64_t largest) {
+    std::optional<std::int64_t> hertz = interop::parseHertz(text);
+    if (!hertz || *hertz < 1 || static_cast<std::uint64_t>(*hertz) > largest) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*hertz);
+}
 
 int wrongCommand(std::ostream& out, const std::string& why) {
     out << "capwav-edit: " << why << "\n" << USAGE << std::endl;
@@ -63,10 +93,14 @@ int wrongCommand(std::ostream& out, const std::string& why) {
 // The options each verb takes.
 bool takes(std::string_view verb, std::string_view option) {
     if (option == "-o") {
-        return verb == "cut" || verb == "join";
+        return verb == "cut" || verb == "join" || verb == "import";
     }
     if (option == "--size") {
         return verb == "split" || verb == "plain";
+    }
+    if (option == "--freq" || option == "--rate" || option == "--start" ||
+        option == "--utc-offset" || option == "--type") {
+        return verb == "import";
     }
     return option == "--every" && verb == "split";
 }
@@ -162,14 +196,13 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
 }
 
 // Writes the plan's outputs in order, one open at a time; the first that fails ends it, and the
-// complete ones before it stay.
-bool execute(const Plan& plan, OpenInputs& open, platform::Disk& disk, std::ostream& out,
+// complete ones before it stay. `paths` name the sources in messages.
+bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Source>>& open,
+             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
              bool showProgress) {
     std::vector<platform::Source*> sources;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < open.sources.size(); ++i) {
-        sources.push_back(open.sources[i].get());
-        paths.push_back(open.inputs[i].path);
+    for (const std::unique_ptr<platform::Source>& source : open) {
+        sources.push_back(source.get());
     }
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     for (const Output& output : plan) {
@@ -184,9 +217,41 @@ bool execute(const Plan& plan, OpenInputs& open, platform::Disk& disk, std::ostr
             out << failureFor(output.planned, written, paths) << std::endl;
             return false;
         }
-        out << lineFor(output) << std::endl;
+        out << lineFor(output);
+        if (written.clipped > 0) {
+            out << ", " << written.clipped << (written.clipped == 1 ? " sample" : " samples")
+                << " clipped";
+        }
+        out << output.remarks << std::endl;
     }
     return true;
+}
+
+std::vector<std::string> pathsOf(const OpenInputs& open) {
+    std::vector<std::string> paths;
+    for (const Input& input : open.inputs) {
+        paths.push_back(input.path);
+    }
+    return paths;
+}
+
+int runImport(const std::string& file, const ImportOptions& options, platform::Disk& disk,
+              std::ostream& out, bool showProgress) {
+    std::variant<OpenedImport, std::string> opened = openImport(file, disk);
+    if (const std::string* problem = std::get_if<std::string>(&opened)) {
+        out << *problem << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    const OpenedImport& files = std::get<OpenedImport>(opened);
+    Planned planned = planImport(files.input, options, platform::utcOffsetsAt);
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
+        out << refusal->message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    std::vector<std::string> paths(files.sources.size(), file);
+    return execute(std::get<Plan>(planned), files.sources, paths, disk, out, showProgress)
+               ? EXIT_WRITTEN
+               : EXIT_NOT_WRITTEN;
 }
 
 int runPlanned(const Command& command, const std::vector<std::string>& files, platform::Disk& disk,
@@ -211,8 +276,10 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
         out << refusal->message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    return execute(std::get<Plan>(planned), *open, disk, out, showProgress) ? EXIT_WRITTEN
-                                                                            : EXIT_NOT_WRITTEN;
+    return execute(std::get<Plan>(planned), open->sources, pathsOf(*open), disk, out,
+                   showProgress)
+               ? EXIT_WRITTEN
+               : EXIT_NOT_WRITTEN;
 }
 
 // Each file on its own: one that needs no mend says so, one that cannot be mended does not stop
@@ -238,7 +305,8 @@ int runMend(const std::vector<std::string>& files, platform::Disk& disk, std::os
             output.note =
                 ", the last " + std::to_string(cutBytes) + " bytes left out: less than a frame";
         }
-        allWritten = execute({output}, *open, disk, out, showProgress) && allWritten;
+        allWritten =
+            execute({output}, open->sources, pathsOf(*open), disk, out, showProgress) && allWritten;
     }
     return allWritten ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
 }
@@ -261,7 +329,7 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     Command command;
     command.verb = arguments[0];
     if (command.verb != "cut" && command.verb != "join" && command.verb != "split" &&
-        command.verb != "plain" && command.verb != "mend") {
+        command.verb != "plain" && command.verb != "mend" && command.verb != "import") {
         return wrongCommand(out, "unknown verb " + command.verb);
     }
     bool optionsEnded = false;
@@ -279,10 +347,15 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
             out << USAGE << "\n" << HELP << std::endl;
             return EXIT_WRITTEN;
         }
-        std::optional<std::string>* slot = argument == "-o"        ? &command.output
-                                           : argument == "--size"  ? &command.size
-                                           : argument == "--every" ? &command.every
-                                                                   : nullptr;
+        std::optional<std::string>* slot = argument == "-o"             ? &command.output
+                                           : argument == "--size"       ? &command.size
+                                           : argument == "--every"      ? &command.every
+                                           : argument == "--freq"       ? &command.frequency
+                                           : argument == "--rate"       ? &command.rate
+                                           : argument == "--start"      ? &command.start
+                                           : argument == "--utc-offset" ? &command.utcOffset
+                                           : argument == "--type"       ? &command.type
+                                                                        : nullptr;
         if (!slot || !takes(command.verb, argument)) {
             return wrongCommand(out, command.verb + " takes no option " + argument);
         }
@@ -296,9 +369,11 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     const std::vector<std::string>& operands = command.operands;
     std::size_t least = command.verb == "cut" ? 3 : command.verb == "join" ? 2 : 1;
-    std::size_t most = command.verb == "cut"                                  ? 3
-                       : (command.verb == "split" || command.verb == "plain") ? 1
-                                                                              : SIZE_MAX;
+    std::size_t most = command.verb == "cut" ? 3
+                       : (command.verb == "split" || command.verb == "plain" ||
+                          command.verb == "import")
+                           ? 1
+                           : SIZE_MAX;
     if (operands.size() < least) {
         return wrongCommand(out, command.verb + " needs " +
                                      (command.verb == "cut"    ? "FILE FROM TO"
@@ -330,6 +405,28 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     if (command.verb == "mend") {
         return runMend(operands, disk, out, showProgress);
+    }
+    if (command.verb == "import") {
+        ImportOptions& import = command.import;
+        import.output = command.output;
+        if (command.frequency && !(import.frequency = hertzIn(*command.frequency, MAX_FREQUENCY))) {
+            return wrongCommand(out, "not a frequency of 1 to 4294967295 Hz: " + *command.frequency);
+        }
+        if (command.rate && !(import.rate = hertzIn(*command.rate, wav::MAX_SAMPLE_RATE_HZ))) {
+            return wrongCommand(out, "not a rate of 1 to 1073741823 Hz: " + *command.rate);
+        }
+        if (command.start && !(import.start = wav::parseIsoTime(*command.start))) {
+            return wrongCommand(out, "not a time (YYYY-MM-DDTHH:MM:SS[.f]Z, or +HH:MM for Z): " +
+                                         *command.start);
+        }
+        if (command.utcOffset && !(import.utcOffset = wav::parseUtcOffset(*command.utcOffset))) {
+            return wrongCommand(out, "not an offset from UTC (+HH:MM or -HH:MM): " +
+                                         *command.utcOffset);
+        }
+        if (command.type && !(import.type = typeNamed(*command.type))) {
+            return wrongCommand(out, "not a type of I/Q samples: " + *command.type);
+        }
+        return runImport(operands.front(), import, disk, out, showProgress);
     }
     std::vector<std::string> files =
         command.verb == "join" ? operands : std::vector<std::string>{operands.front()};

@@ -114,7 +114,7 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         return std::nullopt;
     }
     std::optional<std::uint32_t> frequency =
-        allDigits(t[1].substr(0, t[1].size() - 2)) ? hertz(t[1], "Hz", LARGEST_FREQUENCY)
+        allDigits(t[1].substr(0, t[1].size() - 2)) ? hertz(t[1], "Hz", wav::MAX_FREQUENCY_HZ)
                                                      : std::nullopt;
     std::optional<unsigned> f[] = {digits(t[3], 6, 4), digits(t[3], 3, 2), digits(t[3], 0, 2),
                                    digits(t[2], 0, 2), digits(t[2], 3, 2), digits(t[2], 6, 2)};
@@ -141,8 +141,8 @@ std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
         return std::nullopt;
     }
     std::optional<wav::Milliseconds> start = compactTime(t[1], t[2]);
-    std::optional<std::uint32_t> frequency = wholeHertz(t[3], LARGEST_FREQUENCY);
-    std::optional<std::uint32_t> rate = wholeHertz(t[4], LARGEST_RATE);
+    std::optional<std::uint32_t> frequency = wholeHertz(t[3], wav::MAX_FREQUENCY_HZ);
+    std::optional<std::uint32_t> rate = wholeHertz(t[4], wav::MAX_SAMPLE_RATE_HZ);
     if (!start || !frequency || !rate) {
         return std::nullopt;
     }
@@ -175,10 +175,10 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t, std::str
     std::optional<wav::Milliseconds> start =
         utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6]});
     std::optional<std::uint32_t> rate =
-        allDigits(t[2].substr(0, t[2].size() - 3)) ? hertz(t[2], "SPS", LARGEST_RATE)
+        allDigits(t[2].substr(0, t[2].size() - 3)) ? hertz(t[2], "SPS", wav::MAX_SAMPLE_RATE_HZ)
                                                      : std::nullopt;
     std::optional<std::uint32_t> frequency =
-        allDigits(t[3].substr(0, t[3].size() - 2)) ? hertz(t[3], "Hz", LARGEST_FREQUENCY)
+        allDigits(t[3].substr(0, t[3].size() - 2)) ? hertz(t[3], "Hz", wav::MAX_FREQUENCY_HZ)
                                                      : std::nullopt;
     if (!start || !rate || !frequency) {
         return std::nullopt;
@@ -209,7 +209,7 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
         std::optional<std::uint32_t> frequency;
         for (std::string_view unit : {"MHz", "kHz", "Hz"}) {
             if (t[i + 2].ends_with(unit)) {
-                frequency = hertz(t[i + 2], unit, LARGEST_FREQUENCY);
+                frequency = hertz(t[i + 2], unit, wav::MAX_FREQUENCY_HZ);
                 break;
             }
         }
@@ -235,8 +235,8 @@ std::optional<NameValues> tokens(std::string_view stem, std::string_view extensi
                 bool numeric = !number.empty() && number.find_first_not_of("0123456789.") ==
                                                       std::string_view::npos;
                 if (numeric) {
-                    found.push_back(hertz(token, unit, found.empty() ? LARGEST_FREQUENCY
-                                                                     : LARGEST_RATE));
+                    found.push_back(hertz(token, unit, found.empty() ? wav::MAX_FREQUENCY_HZ
+                                                                     : wav::MAX_SAMPLE_RATE_HZ));
                 }
             }
         }

@@ -18,12 +18,10 @@
 #include "platform/local_time.h"
 #include "wav/recording_times.h"
 #include "wav/sample_conversion.h"
+#include "wav/wave_output.h"
 
 namespace interop {
 
-inline constexpr std::uint64_t LARGEST_FREQUENCY = 4'294'967'295;
-// The byte rate of 16-bit I/Q must fit 32 bits.
-inline constexpr std::uint64_t LARGEST_RATE = 1'073'741'823;
 
 struct LocalStart {
     platform::WallClock clock;

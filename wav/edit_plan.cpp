@@ -73,7 +73,7 @@ std::vector<std::uint8_t> auxiWithTimes(std::span<const std::uint8_t> auxi,
 std::uint64_t PlannedOutput::dataBytes() const {
     std::uint64_t total = 0;
     for (const InputRange& range : ranges) {
-        total += range.length;
+        total += range.outputLength();
     }
     return total;
 }
@@ -141,13 +141,19 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
         return {WriteOutcome::writeFailed, written.failure()};
     }
     std::uint64_t done = 0;
+    std::uint64_t clipped = 0;
     for (const InputRange& range : output.ranges) {
         platform::Source& input = *inputs[range.input];
         if (!input.seek(range.offset)) {
             return {WriteOutcome::readFailed, platform::Failure::lastSystemError(), range.input};
         }
-        platform::CopyResult copy =
-            copyInSteps(input, *created.sink, range.length, buffer, [&](std::uint64_t copied) {
+        std::optional<ConvertingSource> converted;
+        if (range.format != SampleFormat::signed16) {
+            converted.emplace(input, range.format);
+        }
+        platform::Source& from = converted ? static_cast<platform::Source&>(*converted) : input;
+        platform::CopyResult copy = copyInSteps(
+            from, *created.sink, range.outputLength(), buffer, [&](std::uint64_t copied) {
                 if (progress) {
                     progress(done + copied, total);
                 }
@@ -158,13 +164,16 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
         if (copy.error == platform::CopyError::write) {
             return {WriteOutcome::writeFailed, copy.cause};
         }
-        done += range.length;
+        done += range.outputLength();
+        clipped += converted ? converted->clipped() : 0;
     }
     platform::Expected<platform::FileId> committed = created.sink->commit();
     if (!committed) {
         return {WriteOutcome::writeFailed, committed.failure()};
     }
-    return {};
+    Written written;
+    written.clipped = clipped;
+    return written;
 }
 
 }  // namespace wav

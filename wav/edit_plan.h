@@ -14,6 +14,7 @@
 
 #include "platform/file.h"
 #include "wav/recording_times.h"
+#include "wav/sample_conversion.h"
 #include "wav/wave_output.h"
 #include "wav/wave_reader.h"
 
@@ -65,11 +66,15 @@ LoadedRecording loadRecording(platform::Source& source, WaveReport report);
 std::vector<std::uint8_t> auxiWithTimes(std::span<const std::uint8_t> auxi,
                                         const RecordingTimes& times);
 
-// Bytes of one input that go into an output as they stand.
+// Bytes of one input that go into an output: as they stand, or converted to 16-bit samples.
 struct InputRange {
     std::size_t input = 0;  // which of the edit's inputs
     std::uint64_t offset = 0;
-    std::uint64_t length = 0;
+    std::uint64_t length = 0;  // of the input's bytes, whole samples
+    SampleFormat format = SampleFormat::signed16;
+
+    // The bytes the range becomes in the output.
+    std::uint64_t outputLength() const { return convertedLength(format, length); }
 };
 
 // What an output's "auxi" says of its times.
@@ -119,13 +124,15 @@ struct Written {
     WriteOutcome outcome = WriteOutcome::written;
     platform::Failure cause{};  // with cannotCreate, readFailed and writeFailed
     std::size_t input = 0;      // with readFailed: the input that could not be read
+    std::uint64_t clipped = 0;  // samples limited or NaN in the ranges converted
 };
 
 // Told after each step of the copy: bytes of data copied of the output's total.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 
 // Writes one planned output: creates it (never over any of `inputs`), sets its room aside,
-// writes the header, copies each range from its offset in steps with write-back, and commits
+// writes the header, copies each range from its offset in steps with write-back (in the kernel
+// where it goes as it stands, through the converting source where it is converted), and commits
 // it. Nothing is left of an output that fails.
 Written writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
                      platform::Disk& disk, std::span<std::byte> buffer,

@@ -35,6 +35,13 @@ class ByteWriter {
     std::vector<std::uint8_t> bytes_;
 };
 
+// Sets a 32-bit field of bytes already there.
+inline void putU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
 // Reads a field back from any sequence of bytes (chars or uint8_t) that holds it whole.
 template <typename Bytes>
 std::uint64_t littleEndianAt(const Bytes& bytes, std::size_t at, int width) {

@@ -27,17 +27,6 @@ void putSystemTime(ByteWriter& out, const SystemTime& time) {
     out.u16(time.wMilliseconds);
 }
 
-std::vector<std::uint8_t> formatBody(std::uint32_t sampleRateInt) {
-    ByteWriter out;
-    out.u16(PCM);
-    out.u16(CHANNELS);
-    out.u32(sampleRateInt);
-    out.u32(sampleRateInt * BLOCK_ALIGN);
-    out.u16(BLOCK_ALIGN);
-    out.u16(BITS_PER_SAMPLE);
-    out.u16(0);  // cbSize: no extension follows
-    return out.bytes();
-}
 
 // What the header adds in front of the payload, given the chunks' bodies and whether "ds64" is
 // there: everything after the RIFF size field.
@@ -50,6 +39,18 @@ std::uint64_t headerAfterSize(std::span<const HeaderChunk> chunks, bool rf64) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> formatBody(std::uint32_t sampleRateInt) {
+    ByteWriter out;
+    out.u16(PCM);
+    out.u16(CHANNELS);
+    out.u32(sampleRateInt);
+    out.u32(sampleRateInt * BLOCK_ALIGN);
+    out.u16(BLOCK_ALIGN);
+    out.u16(BITS_PER_SAMPLE);
+    out.u16(0);  // cbSize: no extension follows
+    return out.bytes();
+}
 
 std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::uint64_t dataLength,
                                       std::uint64_t frames) {

@@ -41,6 +41,9 @@ struct HeaderChunk {
 std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::uint64_t dataLength,
                                       std::uint64_t frames);
 
+// The 18-byte "fmt " body capwav writes: 16-bit PCM in two channels at `sampleRateInt`.
+std::vector<std::uint8_t> formatBody(std::uint32_t sampleRateInt);
+
 // The 164-byte body of the "auxi" chunk.
 std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt);
 

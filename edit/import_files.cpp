@@ -1,0 +1,192 @@
+#include "edit/import_files.h"
+
+#include "interop/tar.h"
+#include "platform/paths.h"
+#include "wav/wave_reader.h"
+
+namespace edit {
+namespace {
+
+// No recording's metadata comes near this; a larger file is not read into memory.
+constexpr std::uint64_t LARGEST_METADATA = 16 * 1024 * 1024;
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
+bool endsWith(const std::string& path, std::string_view ending) {
+    return lower(path).ends_with(ending);
+}
+
+std::string cannotRead(const std::string& path, const platform::Failure& failure) {
+    return path + ": cannot be read: " + platform::reasonOf(failure);
+}
+
+// A small file read whole: its text, or the line that says why not.
+struct SmallFile {
+    std::optional<std::string> text;
+    std::string problem;
+};
+
+SmallFile readSmall(platform::Source& source, const std::string& path, std::uint64_t offset,
+                    std::uint64_t size) {
+    if (size > LARGEST_METADATA) {
+        return {std::nullopt, path + ": its metadata is larger than 16 MiB"};
+    }
+    std::optional<std::vector<std::uint8_t>> bytes =
+        wav::readBytes(wav::readerOf(source), offset, static_cast<std::size_t>(size));
+    if (!bytes) {
+        return {std::nullopt, path + ": its metadata could not be read"};
+    }
+    return {std::string(bytes->begin(), bytes->end()), ""};
+}
+
+std::variant<OpenedImport, std::string> withMetadata(OpenedImport opened, const std::string& text,
+                                                     const std::string& metaPath) {
+    interop::SigmfRead read = interop::readSigmfMetadata(text);
+    if (!read.metadata) {
+        return platform::fileNameOf(metaPath) + ": " + read.problem;
+    }
+    opened.input.sigmf = std::move(read.metadata);
+    return opened;
+}
+
+std::variant<OpenedImport, std::string> openArchive(const std::string& path,
+                                                    platform::Opened archive) {
+    OpenedImport opened;
+    opened.input.kind = ImportKind::sigmf;
+    opened.input.path = path;
+    opened.input.outputBase = path.substr(0, path.size() - 6);
+    opened.input.times = archive.source->times();
+    std::uint64_t size = archive.source->length().value_or(0);
+    interop::TarListing listing = interop::listTar(wav::readerOf(*archive.source), size);
+    if (!listing.problem.empty()) {
+        return platform::fileNameOf(path) + ": " + listing.problem;
+    }
+    std::vector<const interop::TarMember*> metas;
+    std::vector<const interop::TarMember*> datas;
+    for (const interop::TarMember& member : listing.files) {
+        if (endsWith(member.name, ".sigmf-meta")) {
+            metas.push_back(&member);
+        } else if (endsWith(member.name, ".sigmf-data")) {
+            datas.push_back(&member);
+        }
+    }
+    if (metas.size() > 1) {
+        std::string names;
+        for (const interop::TarMember* member : metas) {
+            names += (names.empty() ? "" : ", ") + member->name;
+        }
+        return platform::fileNameOf(path) + ": it holds " + std::to_string(metas.size()) +
+               " recordings (" + names + "): unpack it and import each";
+    }
+    if (metas.size() != 1 || datas.size() != 1) {
+        return platform::fileNameOf(path) +
+               ": it holds no SigMF recording (one .sigmf-meta and one .sigmf-data)";
+    }
+    SmallFile meta = readSmall(*archive.source, path, metas[0]->offset, metas[0]->size);
+    if (!meta.text) {
+        return meta.problem;
+    }
+    opened.input.dataOffset = datas[0]->offset;
+    opened.input.dataLength = datas[0]->size;
+    opened.sources.push_back(std::move(archive.source));
+    std::variant<OpenedImport, std::string> result =
+        withMetadata(std::move(opened), *meta.text, metas[0]->name);
+    if (OpenedImport* done = std::get_if<OpenedImport>(&result)) {
+        done->input.sigmf->dataset.reset();  // the archive holds its data itself
+    }
+    return result;
+}
+
+std::variant<OpenedImport, std::string> openPair(const std::string& path, platform::Disk& disk,
+                                                 platform::Opened given) {
+    OpenedImport opened;
+    opened.input.kind = ImportKind::sigmf;
+    opened.input.path = path;
+    opened.input.outputBase = path.substr(0, path.size() - 11);
+    std::string metaPath = opened.input.outputBase + ".sigmf-meta";
+    platform::Opened meta = endsWith(path, ".sigmf-meta") ? std::move(given) : disk.openInput(metaPath);
+    if (!meta.source) {
+        return cannotRead(metaPath, meta.failure);
+    }
+    SmallFile text = readSmall(*meta.source, metaPath, 0, meta.source->length().value_or(0));
+    if (!text.text) {
+        return text.problem;
+    }
+    std::variant<OpenedImport, std::string> read =
+        withMetadata(std::move(opened), *text.text, metaPath);
+    if (const std::string* problem = std::get_if<std::string>(&read)) {
+        return *problem;
+    }
+    opened = std::move(std::get<OpenedImport>(read));
+    std::string dataPath = opened.input.outputBase + ".sigmf-data";
+    if (const std::optional<std::string>& dataset = opened.input.sigmf->dataset) {
+        // A name from the file: only ever one beside the metadata.
+        if (dataset->empty() || dataset->find_first_of("/\\") != std::string::npos ||
+            *dataset == "." || *dataset == "..") {
+            return platform::fileNameOf(metaPath) +
+                   ": global.core:dataset must name a file beside the metadata";
+        }
+        std::string folder = metaPath.substr(0, metaPath.size() - platform::fileNameOf(metaPath).size());
+        dataPath = folder + *dataset;
+    }
+    platform::Opened data = endsWith(path, ".sigmf-data") && !opened.input.sigmf->dataset
+                                ? std::move(given)
+                                : disk.openInput(dataPath);
+    if (!data.source) {
+        return cannotRead(dataPath, data.failure);
+    }
+    opened.input.dataLength = data.source->length().value_or(0);
+    opened.input.times = data.source->times();
+    opened.sources.push_back(std::move(data.source));
+    opened.sources.push_back(std::move(meta.source));
+    return opened;
+}
+
+}  // namespace
+
+std::variant<OpenedImport, std::string> openImport(const std::string& path, platform::Disk& disk) {
+    platform::Opened given = disk.openInput(path);
+    if (!given.source) {
+        return cannotRead(path, given.failure);
+    }
+    std::uint64_t size = given.source->length().value_or(0);
+    std::optional<std::vector<std::uint8_t>> start =
+        size >= 12 ? wav::readBytes(wav::readerOf(*given.source), 0, 12) : std::nullopt;
+    std::string magic = start ? std::string(start->begin(), start->end()) : "";
+    if ((magic.starts_with("RIFF") || magic.starts_with("RF64")) && magic.substr(8, 4) == "WAVE") {
+        wav::LoadedRecording loaded = wav::loadRecording(*given.source);
+        if (loaded.problem != wav::RecordingProblem::none) {
+            return path + ": not a WAVE file that can be read";
+        }
+        OpenedImport opened;
+        opened.input.kind = ImportKind::wave;
+        opened.input.path = path;
+        opened.input.recording = std::move(loaded.recording);
+        opened.input.times = given.source->times();
+        opened.sources.push_back(std::move(given.source));
+        return opened;
+    }
+    if (endsWith(path, ".wav")) {
+        return path + ": not a WAVE file that can be read";
+    }
+    if (endsWith(path, ".sigmf")) {
+        return openArchive(path, std::move(given));
+    }
+    if (endsWith(path, ".sigmf-meta") || endsWith(path, ".sigmf-data")) {
+        return openPair(path, disk, std::move(given));
+    }
+    OpenedImport opened;
+    opened.input.kind = ImportKind::raw;
+    opened.input.path = path;
+    opened.input.dataLength = size;
+    opened.input.times = given.source->times();
+    opened.sources.push_back(std::move(given.source));
+    return opened;
+}
+
+}  // namespace edit
