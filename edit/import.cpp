@@ -114,12 +114,7 @@ struct Part {
 struct Layout {
     wav::SampleFormat format = wav::SampleFormat::signed16;
     std::vector<Part> parts;
-    std::uint64_t leftOut = 0;  // bytes after the last whole frame
-    std::optional<Sourced<std::uint32_t>> rate;
-    std::optional<double> unwholeRate;  // a file's rate that is not whole hertz
-    std::optional<std::uint32_t> fileFrequency;
-    std::optional<Milliseconds> fileStart;
-    std::string frequencyField;  // what gave a file frequency out of range
+    std::uint64_t leftOut = 0;         // bytes after the last whole frame
     std::vector<std::string> remarks;  // for the first output
 };
 

@@ -2,61 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "tests/support.h"
 
 namespace interop {
 namespace {
 
-// A tar writer of the test's own: one 512-byte header a member, its bytes padded to 512.
-class TarWriter {
-  public:
-    // `size` is what the header says; by default the bytes' own length.
-    void member(const std::string& name, const std::string& bytes, char type = '0',
-                std::optional<std::uint64_t> size = {}, bool base256 = false,
-                const std::string& prefix = "") {
-        std::string header(512, '\0');
-        std::memcpy(header.data(), name.data(), std::min<std::size_t>(name.size(), 100));
-        std::memcpy(header.data() + 100, "0000644", 7);
-        std::uint64_t stated = size.value_or(bytes.size());
-        if (base256) {
-            header[124] = static_cast<char>(0x80);
-            for (int i = 0; i < 8; ++i) {
-                header[135 - i] = static_cast<char>(stated >> (8 * i));
-            }
-        } else {
-            std::snprintf(header.data() + 124, 12, "%011llo",
-                          static_cast<unsigned long long>(stated));
-        }
-        header[156] = type;
-        std::memcpy(header.data() + 257, "ustar\0" "00", 8);
-        std::memcpy(header.data() + 345, prefix.data(), prefix.size());
-        std::memset(header.data() + 148, ' ', 8);
-        unsigned sum = 0;
-        for (char c : header) {
-            sum += static_cast<unsigned char>(c);
-        }
-        std::snprintf(header.data() + 148, 8, "%06o", sum);
-        archive += header + bytes + std::string((512 - bytes.size() % 512) % 512, '\0');
-    }
-    // A pax header for the member after it.
-    void pax(const std::string& records) { member("PaxHeader/x", records, 'x'); }
-    std::string end() { return archive + std::string(1024, '\0'); }
-
-    std::string archive;
-};
-
-// "LENGTH KEY=VALUE\n", LENGTH counting itself.
-std::string paxRecord(const std::string& key, const std::string& value) {
-    std::string body = " " + key + "=" + value + "\n";
-    std::size_t length = body.size() + 1;
-    while (std::to_string(length).size() + body.size() != length) {
-        ++length;
-    }
-    return std::to_string(length) + body;
-}
+using testing_support::paxRecord;
+using testing_support::TarWriter;
 
 TarListing list(const std::string& archive) {
     testing_support::MemorySource file(archive);

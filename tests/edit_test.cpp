@@ -18,37 +18,12 @@ const Instant START = Instant{sys_days{2026y / 12 / 22}} + 17h + 36min + 2s + 75
 constexpr std::uint32_t RATE = 1000;
 constexpr std::uint32_t FREQUENCY = 137'500'000;
 
-std::string le16(unsigned value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
+using testing_support::le16;
+using testing_support::le32;
 
-std::string le32(std::uint64_t value) {
-    return le16(static_cast<unsigned>(value & 0xFFFF)) + le16(static_cast<unsigned>(value >> 16));
-}
-
-// A Windows SYSTEMTIME of the instant, in UTC.
-std::string systemTime(Instant instant) {
-    sys_days day = floor<days>(instant);
-    year_month_day date{day};
-    hh_mm_ss<milliseconds> time{instant - day};
-    return le16(static_cast<unsigned>(static_cast<int>(date.year()))) +
-           le16(static_cast<unsigned>(date.month())) + le16(weekday{day}.c_encoding()) +
-           le16(static_cast<unsigned>(date.day())) +
-           le16(static_cast<unsigned>(time.hours().count())) +
-           le16(static_cast<unsigned>(time.minutes().count())) +
-           le16(static_cast<unsigned>(time.seconds().count())) +
-           le16(static_cast<unsigned>(time.subseconds().count()));
-}
-
-// capwav's layout: "fmt " of 18 bytes, an "auxi" of 164 with the two times, then the data.
+// capwav's layout at this file's rate and frequency.
 std::string capwavWave(std::string_view data, Instant start, Instant stop) {
-    std::string file = "RIFF" + le32(data.size() + 210) + "WAVE";
-    file += "fmt " + le32(18) + le16(1) + le16(2) + le32(RATE) + le32(RATE * 4) + le16(4) +
-            le16(16) + le16(0);
-    file += "auxi" + le32(164) + systemTime(start) + systemTime(stop) + le32(FREQUENCY) +
-            std::string(24, '\0') + le32(FREQUENCY) + std::string(100, '\0');
-    file += "data" + le32(data.size());
-    return file + std::string(data);
+    return testing_support::capwavWave(data, RATE, FREQUENCY, start, stop);
 }
 
 Instant after(Instant start, std::uint64_t frames) {

@@ -13,15 +13,41 @@
 #endif
 
 namespace testing_support {
+
+std::string le16(std::uint64_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+std::string le32(std::uint64_t value) {
+    return le16(value & 0xFFFF) + le16((value >> 16) & 0xFFFF);
+}
+
+std::string systemTimeBytes(TimePoint instant) {
+    using namespace std::chrono;
+    sys_days day = floor<days>(instant);
+    year_month_day date{day};
+    hh_mm_ss<milliseconds> time{instant - day};
+    return le16(static_cast<unsigned>(static_cast<int>(date.year()))) +
+           le16(static_cast<unsigned>(date.month())) + le16(weekday{day}.c_encoding()) +
+           le16(static_cast<unsigned>(date.day())) +
+           le16(static_cast<unsigned>(time.hours().count())) +
+           le16(static_cast<unsigned>(time.minutes().count())) +
+           le16(static_cast<unsigned>(time.seconds().count())) +
+           le16(static_cast<unsigned>(time.subseconds().count()));
+}
+
+std::string capwavWave(std::string_view data, std::uint32_t rate, std::uint32_t frequency,
+                       TimePoint start, TimePoint stop) {
+    std::string file = "RIFF" + le32(data.size() + 210) + "WAVE";
+    file += "fmt " + le32(18) + le16(1) + le16(2) + le32(rate) + le32(rate * 4) + le16(4) +
+            le16(16) + le16(0);
+    file += "auxi" + le32(164) + systemTimeBytes(start) + systemTimeBytes(stop) + le32(frequency) +
+            std::string(24, '\0') + le32(frequency) + std::string(100, '\0');
+    file += "data" + le32(data.size());
+    return file + std::string(data);
+}
+
 namespace {
-
-std::string le16(std::uint16_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-}
-
-std::string le32(std::uint32_t value) {
-    return le16(value & 0xFFFF) + le16(value >> 16);
-}
 
 TimePoint instantAt(std::string_view bytes, std::size_t at, bool& weekdayMatches) {
     using namespace std::chrono;

@@ -62,6 +62,16 @@ struct WaveTimes {
 };
 WaveTimes readWaveTimes(std::string_view file, std::size_t auxiBodyOffset = 46);
 
+// Little-endian fields, as a WAV file holds them.
+std::string le16(std::uint64_t value);
+std::string le32(std::uint64_t value);
+// A Windows SYSTEMTIME of the instant, in UTC: 16 bytes.
+std::string systemTimeBytes(TimePoint instant);
+// capwav's layout, written out here field by field: "fmt " of 18 bytes, an "auxi" of 164 with
+// the two times and the frequency, then the data.
+std::string capwavWave(std::string_view data, std::uint32_t rate, std::uint32_t frequency,
+                       TimePoint start, TimePoint stop);
+
 // The file capwav should write for this payload, taking the recorded times from `written`
 // (they depend on the moment the capture was made; the tests check them separately).
 std::string expectedWave(std::string_view written, std::string_view payload,

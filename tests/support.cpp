@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -176,6 +178,41 @@ InDirectory::InDirectory(const std::filesystem::path& directory)
 InDirectory::~InDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
+}
+
+void TarWriter::member(const std::string& name, const std::string& bytes, char type,
+                       std::optional<std::uint64_t> size, bool base256, const std::string& prefix) {
+    std::string header(512, '\0');
+    std::memcpy(header.data(), name.data(), std::min<std::size_t>(name.size(), 100));
+    std::memcpy(header.data() + 100, "0000644", 7);
+    std::uint64_t stated = size.value_or(bytes.size());
+    if (base256) {
+        header[124] = static_cast<char>(0x80);
+        for (int i = 0; i < 8; ++i) {
+            header[135 - i] = static_cast<char>(stated >> (8 * i));
+        }
+    } else {
+        std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(stated));
+    }
+    header[156] = type;
+    std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+    std::memcpy(header.data() + 345, prefix.data(), std::min<std::size_t>(prefix.size(), 155));
+    std::memset(header.data() + 148, ' ', 8);
+    unsigned sum = 0;
+    for (char c : header) {
+        sum += static_cast<unsigned char>(c);
+    }
+    std::snprintf(header.data() + 148, 8, "%06o", sum);
+    archive += header + bytes + std::string((512 - bytes.size() % 512) % 512, '\0');
+}
+
+std::string paxRecord(const std::string& key, const std::string& value) {
+    std::string body = " " + key + "=" + value + "\n";
+    std::size_t length = body.size() + 1;
+    while (std::to_string(length).size() + body.size() != length) {
+        ++length;
+    }
+    return std::to_string(length) + body;
 }
 
 std::string recorderHeader(std::uint32_t dataSize) {

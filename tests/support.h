@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,25 @@ class FaultyDisk final : public platform::Disk {
     bool commitFails_;
     std::string unreadable_;
 };
+
+// A tar writer of the tests' own: a 512-byte ustar header a member, its bytes padded to 512.
+class TarWriter {
+  public:
+    // `size` is what the header says (by default the bytes' own length), in base-256 where asked;
+    // `prefix` is ustar's folder field.
+    void member(const std::string& name, const std::string& bytes, char type = '0',
+                std::optional<std::uint64_t> size = {}, bool base256 = false,
+                const std::string& prefix = "");
+    // A pax header for the member after it.
+    void pax(const std::string& records) { member("PaxHeader/x", records, 'x'); }
+    // The archive with its two zero blocks.
+    std::string end() const { return archive + std::string(1024, '\0'); }
+
+    std::string archive;
+};
+
+// A pax record, "LENGTH KEY=VALUE\n", LENGTH counting itself.
+std::string paxRecord(const std::string& key, const std::string& value);
 
 // A fresh directory under the temporary directory, removed with everything in it.
 class ScratchDirectory {

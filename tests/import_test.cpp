@@ -1,0 +1,299 @@
+// capwav-edit import, run in scratch folders: each kind of input, and the recording it makes laid
+// out here field by field from the input's samples.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "tests/scratch.h"
+
+namespace {
+
+using namespace std::chrono;
+using testing_support::le16;
+using testing_support::le32;
+using testing_support::Scratch;
+using Instant = testing_support::TimePoint;
+
+const Instant START = Instant{sys_days{2024y / 3 / 21}} + 14h + 5min + 33s + 500ms;
+
+Instant after(Instant start, std::uint64_t frames, std::uint32_t rate) {
+    return start + milliseconds{frames * 1000 / rate};
+}
+
+std::string floats(const std::vector<float>& values) {
+    return testing_support::floatBytes(values);
+}
+
+// round(x * 32768), half away from zero, limited; NaN 0: the rule in its plainest form.
+std::string fromFloats(const std::vector<float>& values) {
+    std::string samples;
+    for (float x : values) {
+        long rounded = std::isnan(x) ? 0 : std::lround(static_cast<double>(x) * 32768);
+        samples += testing_support::sample16(static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
+    }
+    return samples;
+}
+
+const std::string DATA16 = testing_support::capturePattern(4000, 5);  // 1000 frames
+const std::vector<float> FLOATS = {0.5f / 32768, -0.5f / 32768, 1.0f, -1.0f, 0.25f, 2.5f / 32768};
+
+// A WAV of `format` ("fmt " body) and an optional "auxi" body over `data`.
+std::string wave(const std::string& format, const std::string& auxi, const std::string& data) {
+    std::string chunks = "fmt " + le32(format.size()) + format;
+    if (!auxi.empty()) {
+        chunks += "auxi" + le32(auxi.size()) + auxi;
+    }
+    return "RIFF" + le32(4 + chunks.size() + 8 + data.size()) + "WAVE" + chunks + "data" +
+           le32(data.size()) + data;
+}
+
+std::string pcmFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                      std::uint16_t bits) {
+    std::uint16_t block = static_cast<std::uint16_t>(channels * bits / 8);
+    return le16(tag) + le16(channels) + le32(rate) + le32(rate * block) + le16(block) + le16(bits);
+}
+
+// capwav's 164-byte auxi body, with a byte of a recorder's own at offset 100.
+std::string auxiBody(Instant start, Instant stop, std::uint32_t frequency, char own) {
+    std::string body = testing_support::systemTimeBytes(start) +
+                       testing_support::systemTimeBytes(stop) + le32(frequency) +
+                       std::string(24, '\0') + le32(frequency) + std::string(100, '\0');
+    body[100] = own;
+    return body;
+}
+
+struct ImportCase {
+    const char* what;
+    std::function<void(const Scratch&)> make;
+    std::vector<std::string> arguments;
+    std::string console;
+    std::vector<std::pair<std::string, std::string>> files;  // the outputs, whole
+    int exitStatus = 0;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const std::string META = R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 48000,
+    "core:version": "1.2.0"}, "captures": [{"core:sample_start": 0, "core:frequency": 137.5e6,
+    "core:datetime": "2024-03-21T14:05:33.500Z"}], "annotations": []})";
+
+const std::string FLOAT_META = R"({"global": {"core:datatype": "cf32_le", "core:sample_rate": 8000,
+    "core:trailing_bytes": 4}, "captures": [{"core:sample_start": 0, "core:frequency": 145800000,
+    "core:datetime": "2024-03-21T14:05:33.5Z"}], "annotations": [{"core:sample_start": 1}]})";
+
+std::string archive(const std::string& meta, const std::string& data) {
+    testing_support::TarWriter tar;
+    tar.member("rec", "", '5');
+    tar.pax(testing_support::paxRecord("path", "rec/rec.sigmf-meta"));
+    tar.member("rec.sigmf-meta", meta);
+    tar.member("rec/rec.sigmf-data", data);
+    return tar.end();
+}
+
+const std::string STAMP_FORMAT = pcmFormat(0xFFFE, 2, 96000, 32) + le16(22) + le16(32) + le32(3) +
+                                 std::string("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+
+const ImportCase IMPORT_CASES[] = {
+    {"a SigMF pair, by its metadata: the data copied as it stands",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", META);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "frequency and rate and start from the file\n",
+     {{"rec.wav", testing_support::capwavWave(DATA16, 48000, 137'500'000, START,
+                                              after(START, 1000, 48000))}}},
+    {"a .sigmf archive of floats, read in place",
+     [](const Scratch& s) {
+         s.write("rec.sigmf", archive(FLOAT_META, floats(FLOATS) + std::string(4 + 4, '\x7F')));
+     },
+     {"import", "rec.sigmf"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
+     "and rate and start from the file, 1 sample clipped, the last 4 bytes left out: less than a "
+     "frame, 1 annotation not carried\n",
+     {{"rec.wav", testing_support::capwavWave(fromFloats(FLOATS), 8000, 145'800'000, START,
+                                              START)}}},
+    {"a recorder's 8-bit WAV named in local time, its zone given",
+     [](const Scratch& s) {
+         std::string bytes;
+         for (int v = 0; v < 256; ++v) {
+             bytes += static_cast<char>(v);
+         }
+         s.write("baseband_100000000Hz_14-05-33_21-03-2024.wav",
+                 wave(pcmFormat(1, 2, 250000, 8), "", bytes));
+     },
+     {"import", "baseband_100000000Hz_14-05-33_21-03-2024.wav", "--utc-offset", "+01:00"},
+     "baseband_100000000Hz_14-05-33_21-03-2024.imported.wav: 2024-03-21T13:05:33.000Z to "
+     "2024-03-21T13:05:33.000Z, 128 frames, RIFF; frequency and start from the name (local time, "
+     "UTC+01:00), rate from the file\n",
+     {{"baseband_100000000Hz_14-05-33_21-03-2024.imported.wav", [] {
+           std::string samples;
+           for (int v = 0; v < 256; ++v) {
+               samples += testing_support::sample16((v - 128) * 256);
+           }
+           Instant start = Instant{sys_days{2024y / 3 / 21}} + 13h + 5min + 33s;
+           return testing_support::capwavWave(samples, 250000, 100'000'000, start, start);
+       }()}}},
+    {"an extensible float WAV whose auxi keeps its own bytes",
+     [](const Scratch& s) {
+         s.write("stamp.wav", wave(STAMP_FORMAT, auxiBody(START, START, 7'086'000, 'Z'),
+                                   floats(FLOATS)));
+     },
+     {"import", "stamp.wav", "-o", "out.wav"},
+     "out.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
+     "and rate and start from the file, 1 sample clipped\n",
+     {{"out.wav", [] {
+           std::string file = testing_support::capwavWave(fromFloats(FLOATS), 96000, 7'086'000,
+                                                          START, START);
+           file[46 + 100] = 'Z';
+           return file;
+       }()}}},
+    {"a raw capture named by its recorder: floats, its start, frequency and rate",
+     [](const Scratch& s) { s.write("gqrx_20240321_140533_100000000_2400000_fc.raw", floats(FLOATS)); },
+     {"import", "gqrx_20240321_140533_100000000_2400000_fc.raw"},
+     "gqrx_20240321_140533_100000000_2400000_fc.raw.wav: 2024-03-21T14:05:33.000Z to "
+     "2024-03-21T14:05:33.000Z, 3 frames, RIFF; frequency and rate and start from the name, "
+     "1 sample clipped\n",
+     {{"gqrx_20240321_140533_100000000_2400000_fc.raw.wav",
+       testing_support::capwavWave(fromFloats(FLOATS), 2'400'000, 100'000'000,
+                                   START - 500ms, START - 500ms)}}},
+    {"the option before the name",
+     [](const Scratch& s) { s.write("g001_433.92M_250k.cu8", std::string(8, '\x80')); },
+     {"import", "--freq", "100M", "g001_433.92M_250k.cu8", "--start", "2024-03-21T15:05:33.5+01:00"},
+     "g001_433.92M_250k.cu8.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 4 frames, "
+     "RIFF; frequency and start from the option, rate from the name\n",
+     {{"g001_433.92M_250k.cu8.wav",
+       testing_support::capwavWave(std::string(16, '\0'), 250'000, 100'000'000, START, START)}}},
+    {"the option, the file and the name, each for one value",
+     [](const Scratch& s) {
+         s.write("HDSDR_20170821_180000Z_7086kHz.sigmf-meta",
+                 R"({"global": {"core:datatype": "ci16_be", "core:sample_rate": 48000},
+                     "captures": [{"core:sample_start": 0, "core:frequency": 7074000.4}]})");
+         s.write("HDSDR_20170821_180000Z_7086kHz.sigmf-data", std::string("\x12\x34\xFF\xFE", 4));
+     },
+     {"import", "HDSDR_20170821_180000Z_7086kHz.sigmf-data", "--rate", "96k"},
+     "HDSDR_20170821_180000Z_7086kHz.wav: 2017-08-21T18:00:00.000Z to 2017-08-21T18:00:00.000Z, "
+     "1 frames, RIFF; frequency from the file, rate from the option, start from the name\n",
+     {{"HDSDR_20170821_180000Z_7086kHz.wav",
+       testing_support::capwavWave(std::string("\x34\x12\xFE\xFF", 4), 96000, 7'074'000,
+                                   Instant{sys_days{2017y / 8 / 21}} + 18h,
+                                   Instant{sys_days{2017y / 8 / 21}} + 18h)}}},
+    {"captures at two frequencies: two parts, each at its own",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta",
+                 R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000},
+                     "captures": [{"core:sample_start": 0, "core:frequency": 137.5e6,
+                                   "core:datetime": "2024-03-21T14:05:33.500Z"},
+                                  {"core:sample_start": 600, "core:frequency": 145.8e6}]})");
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.part1.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:34.100Z, 600 frames, RIFF; "
+     "frequency and rate and start from the file\n"
+     "rec.part2.wav: 2024-03-21T14:05:34.100Z to 2024-03-21T14:05:34.500Z, 400 frames, RIFF; "
+     "frequency and rate and start from the file\n",
+     {{"rec.part1.wav", testing_support::capwavWave(DATA16.substr(0, 2400), 1000, 137'500'000,
+                                                    START, START + 600ms)},
+      {"rec.part2.wav", testing_support::capwavWave(DATA16.substr(2400), 1000, 145'800'000,
+                                                    START + 600ms, START + 1000ms)}}},
+    // What is refused says why, and leaves nothing.
+    {"one channel is not I/Q",
+     [](const Scratch& s) { s.write("mono.wav", wave(pcmFormat(1, 1, 8000, 16), "", "abcd")); },
+     {"import", "mono.wav"}, "mono.wav: it has 1 channel, which is not I/Q\n", {}, 1},
+    {"no rate anywhere",
+     [](const Scratch& s) { s.write("capture.dat", "abcd"); },
+     {"import", "capture.dat", "--freq", "137.5M"},
+     "capture.dat: no sample rate in the file or its name: give it with --rate\n", {}, 1},
+    {"no frequency anywhere",
+     [](const Scratch& s) { s.write("capture.dat", "abcd"); },
+     {"import", "capture.dat", "--rate", "2M"},
+     "capture.dat: no centre frequency in the file or its name: give it with --freq\n", {}, 1},
+    {"a type for a file that gives its own",
+     [](const Scratch& s) { s.write("stamp.wav", wave(STAMP_FORMAT, "", floats(FLOATS))); },
+     {"import", "stamp.wav", "--type", "cu8"},
+     "stamp.wav: --type is for a raw capture, and this file gives its own samples\n", {}, 1},
+    {"an offset for a start that is no local time",
+     [](const Scratch& s) { s.write("gqrx_20240321_140533_100000000_2400000_fc.raw", "12345678"); },
+     {"import", "gqrx_20240321_140533_100000000_2400000_fc.raw", "--utc-offset", "-05:00"},
+     "gqrx_20240321_140533_100000000_2400000_fc.raw: --utc-offset is for a local time read from "
+     "a name, and its start is not one\n", {}, 1},
+    {"a compressed archive",
+     [](const Scratch& s) { s.write("rec.sigmf", "\x1f\x8b" + std::string(2000, '\0')); },
+     {"import", "rec.sigmf"}, "rec.sigmf: the archive is compressed: unpack it first\n", {}, 1},
+    {"an archive of two recordings",
+     [](const Scratch& s) {
+         testing_support::TarWriter tar;
+         for (const char* name : {"a", "b"}) {
+             tar.member(std::string(name) + ".sigmf-meta", META);
+             tar.member(std::string(name) + ".sigmf-data", DATA16);
+         }
+         s.write("two.sigmf", tar.end());
+     },
+     {"import", "two.sigmf"},
+     "two.sigmf: it holds 2 recordings (a.sigmf-meta, b.sigmf-meta): unpack it and import each\n",
+     {}, 1},
+    {"a dataset named outside the metadata's folder",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", R"({"global": {"core:datatype": "ci16_le", "core:dataset":
+             "../elsewhere.raw"}, "captures": [{"core:sample_start": 0}]})");
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.sigmf-meta: global.core:dataset must name a file beside the metadata\n", {}, 1},
+    {"an output over the metadata",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", META);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-data", "-o", "rec.sigmf-meta"},
+     "rec.sigmf-meta: not written: the name leads to an input\n", {}, 1},
+    {"a frequency with a unit of the wrong case",
+     [](const Scratch& s) { s.write("capture.dat", "abcd"); },
+     {"import", "capture.dat", "--freq", "5m"},
+     "capwav-edit: not a frequency of 1 to 4294967295 Hz: 5m\n", {}, 2},
+};
+
+class Import : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(Import, PrintsAndWritesExactly) {
+    const ImportCase& c = GetParam();
+    Scratch scratch;
+    c.make(scratch);
+    std::vector<std::string> inputs = scratch.names();
+    std::vector<std::string> before;
+    for (const std::string& name : inputs) {
+        before.push_back(scratch.read(name));
+    }
+    testing_support::RunResult result = scratch.runEdit(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    if (c.exitStatus == 2) {
+        EXPECT_TRUE(result.output.starts_with(testing_support::consoleText(c.console)))
+            << result.output;
+    } else {
+        EXPECT_EQ(result.output, testing_support::consoleText(c.console));
+    }
+    std::vector<std::string> expectedNames = inputs;
+    for (const auto& [name, bytes] : c.files) {
+        SCOPED_TRACE(name);
+        expectedNames.push_back(name);
+        ASSERT_TRUE(scratch.exists(name));
+        EXPECT_TRUE(testing_support::sameBytes(scratch.read(name), bytes));
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(scratch.names(), expectedNames);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_TRUE(testing_support::sameBytes(scratch.read(inputs[i]), before[i]))
+            << inputs[i] << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Import, testing::ValuesIn(IMPORT_CASES),
+                         [](const testing::TestParamInfo<ImportCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+}  // namespace
