@@ -166,6 +166,10 @@ std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_
                                           " is not from 1 to 4294967295 Hz");
             }
         }
+        // A capture that gives no frequency keeps the one before it.
+        if (!segment.frequency && !segments.empty()) {
+            segment.frequency = segments.back().frequency;
+        }
         if (capture.datetime) {
             // The instant of the segment's first frame: the first segment's is the data's sample 0.
             segment.datetime = *capture.datetime - framesBefore(capture.sampleStart - first, rate);

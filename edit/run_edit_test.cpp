@@ -63,6 +63,13 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
          "rec.cut.wav: could not be written: ",
          "Input/output error",
          {"rec.wav"}},
+        {"the disk fills during an import",
+         {"import", "rec.wav", "--freq", "137.5M"},
+         12 * MIB,
+         false,
+         "rec.imported.wav: could not be written: ",
+         "No space left on device",
+         {"rec.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,195 @@
+#include "edit/import.h"
+
+#include <gtest/gtest.h>
+
+#include "wav/little_endian.h"
+
+namespace edit {
+namespace {
+
+using namespace std::chrono;
+using wav::Milliseconds;
+
+Plan planOf(const Planned& planned) {
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
+        ADD_FAILURE() << "refused: " << refusal->message;
+        return {};
+    }
+    return std::get<Plan>(planned);
+}
+
+std::string refusalOf(const Planned& planned) {
+    const Refusal* refusal = std::get_if<Refusal>(&planned);
+    return refusal ? refusal->message : "(planned)";
+}
+
+// A zone that answers with the offsets given, whatever the time.
+ZoneRules zoneOf(std::vector<std::int32_t> offsets) {
+    return [offsets](const platform::WallClock&) { return offsets; };
+}
+
+const ZoneRules NO_ZONE = zoneOf({});
+
+ImportInput raw(std::string path, std::uint64_t length) {
+    ImportInput input;
+    input.kind = ImportKind::raw;
+    input.path = std::move(path);
+    input.dataLength = length;
+    input.times.modified = Milliseconds{sys_days{2026y / 12 / 22}} + 12h;
+    return input;
+}
+
+ImportInput sigmf(const std::string& json, std::uint64_t dataLength) {
+    ImportInput input;
+    input.kind = ImportKind::sigmf;
+    input.path = "rec.sigmf-meta";
+    input.outputBase = "rec";
+    interop::SigmfRead read = interop::readSigmfMetadata(json);
+    EXPECT_TRUE(read.metadata) << read.problem;
+    input.sigmf = read.metadata;
+    input.dataLength = dataLength;
+    return input;
+}
+
+TEST(PlanImport, ALocalTimeInANameTakesTheZonesOffsetOrTheOptions) {
+    const ImportInput input = raw("baseband_100000000Hz_02-30-00_27-10-2024.dat", 400);
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> zone;
+        std::optional<std::int32_t> utcOffset;
+        const char* start;  // or the refusal
+        const char* note;
+    } cases[] = {
+        {"one reading", {60}, {}, "2024-10-27T01:30:00.000Z", "local time, UTC+01:00"},
+        {"the hour that repeats: the earlier", {120, 60}, {}, "2024-10-27T00:30:00.000Z",
+         "local time, UTC+02:00"},
+        {"the hour that does not occur", {}, {},
+         "baseband_100000000Hz_02-30-00_27-10-2024.dat: the local time in its name, 2024-10-27 "
+         "02:30:00, does not occur in this machine's zone (the clocks were put forward): give "
+         "--start or --utc-offset",
+         nullptr},
+        {"the option over the zone", {120, 60}, -330, "2024-10-27T08:00:00.000Z",
+         "local time, UTC-05:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportOptions options;
+        options.rate = 1000;
+        options.utcOffset = c.utcOffset;
+        Planned planned = planImport(input, options, zoneOf(c.zone));
+        if (!c.note) {
+            EXPECT_EQ(refusalOf(planned), c.start);
+            continue;
+        }
+        Plan plan = planOf(planned);
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), c.start);
+        EXPECT_EQ(plan[0].note, std::string("; frequency and start from the name (") + c.note +
+                                    "), rate from the option");
+        EXPECT_EQ(plan[0].planned.path, "baseband_100000000Hz_02-30-00_27-10-2024.dat.wav");
+    }
+}
+
+TEST(PlanImport, TheFilesTimesWhenNothingElseGivesTheStart) {
+    ImportOptions options;
+    options.frequency = 137'500'000;
+    options.rate = 1000;
+    Plan plan = planOf(planImport(raw("capture.dat", 4 * 2500 + 3), options, NO_ZONE));
+    ASSERT_EQ(plan.size(), 1u);
+    // The last write less the 2.5 s the frames last: no birth time is known.
+    EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), "2026-12-22T11:59:57.500Z");
+    EXPECT_EQ(wav::isoTime(plan[0].planned.times->stop), "2026-12-22T12:00:00.000Z");
+    EXPECT_EQ(plan[0].note, "; frequency and rate from the option, start from the file's times");
+    EXPECT_EQ(plan[0].remarks, ", the last 3 bytes left out: less than a frame");
+    EXPECT_EQ(plan[0].planned.frames, 2500u);
+}
+
+// A capture segment at another frequency, or whose time does not follow on within 1 s, starts a
+// part; a segment without a frequency keeps the one before it. A part's start is its first
+// datetime less the frames before it in the part, else where the part before it ends.
+TEST(PlanImport, SigmfCapturesMakePartsWhereFrequencyOrTimeJumps) {
+    const std::string json = R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000},
+        "captures": [
+            {"core:sample_start": 0, "core:frequency": 1e8},
+            {"core:sample_start": 1000, "core:datetime": "2024-01-01T00:00:01.000Z"},
+            {"core:sample_start": 2000, "core:datetime": "2024-01-01T00:00:02.900Z"},
+            {"core:sample_start": 3000, "core:datetime": "2024-01-01T00:00:04.001Z",
+             "core:header_bytes": 8},
+            {"core:sample_start": 4000, "core:frequency": 1.5e8},
+            {"core:sample_start": 4500, "core:frequency": 1.5e8}]})";
+    Plan plan = planOf(planImport(sigmf(json, 4 * 5000 + 8), {}, NO_ZONE));
+    struct Expected {
+        const char* path;
+        std::uint64_t frames;
+        const char* start;
+        std::uint32_t frequency;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // offset, length
+    } const expected[] = {
+        // 00:00:02.900 is 0.9 s from where the part stands, 00:00:02.000: no jump.
+        {"rec.part1.wav", 3000, "2024-01-01T00:00:00.000Z", 100'000'000,
+         {{0, 4000}, {4000, 4000}, {8000, 4000}}},
+        // 00:00:04.001 is more than 1 s after 00:00:03.000; its frequency is the one before it.
+        {"rec.part2.wav", 1000, "2024-01-01T00:00:04.001Z", 100'000'000, {{12008, 4000}}},
+        // No datetime: where the part before ends.
+        {"rec.part3.wav", 1000, "2024-01-01T00:00:05.001Z", 150'000'000,
+         {{16008, 2000}, {18008, 2000}}},
+    };
+    ASSERT_EQ(plan.size(), std::size(expected));
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        SCOPED_TRACE(k);
+        const wav::PlannedOutput& out = plan[k].planned;
+        EXPECT_EQ(out.path, expected[k].path);
+        EXPECT_EQ(out.frames, expected[k].frames);
+        EXPECT_EQ(wav::isoTime(out.times->start), expected[k].start);
+        EXPECT_EQ(wav::u32At(out.header, 46 + 32), expected[k].frequency);
+        EXPECT_EQ(wav::u32At(out.header, 46 + 60), expected[k].frequency);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        for (const wav::InputRange& range : out.ranges) {
+            ranges.emplace_back(range.offset, range.length);
+        }
+        EXPECT_EQ(ranges, expected[k].ranges);
+    }
+    // With parts, one frequency or start for all cannot be given.
+    ImportOptions start;
+    start.start = Milliseconds{};
+    EXPECT_EQ(refusalOf(planImport(sigmf(json, 4 * 5000 + 8), start, NO_ZONE)),
+              "rec.sigmf-meta: --start is for one recording, and its captures make 3 parts");
+}
+
+TEST(PlanImport, RatesAndDataThatDoNotFit) {
+    const std::string head = R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": )";
+    struct Case {
+        const char* rate;
+        std::uint64_t dataLength;
+        const char* captures;
+        const char* refusal;
+    } cases[] = {
+        {"2400000.5", 400, R"([{"core:sample_start": 0}])",
+         "rec.sigmf-meta: global.core:sample_rate 2400000.5 is not a whole number of hertz from 1 "
+         "to 1073741823: give the rate with --rate"},
+        {"2e9", 400, R"([{"core:sample_start": 0}])",
+         "rec.sigmf-meta: global.core:sample_rate 2000000000 is not a whole number of hertz from "
+         "1 to 1073741823: give the rate with --rate"},
+        {"1000", 400, R"([{"core:sample_start": 0}, {"core:sample_start": 101}])",
+         "rec.sigmf-meta: its data holds 400 bytes, fewer than captures[0] needs"},
+        {"1000", 400, R"([{"core:sample_start": 0, "core:header_bytes": 401}])",
+         "rec.sigmf-meta: its data holds 400 bytes, fewer than captures[0] needs"},
+        {"1000", 400, R"([{"core:sample_start": 0, "core:frequency": -5}])",
+         "rec.sigmf-meta: captures[0].core:frequency -5 is not from 1 to 4294967295 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ImportInput input =
+            sigmf(head + c.rate + R"(}, "captures": )" + c.captures + "}", c.dataLength);
+        EXPECT_EQ(refusalOf(planImport(input, {}, NO_ZONE)), c.refusal);
+    }
+    // The option stands in for a rate the file cannot give.
+    ImportOptions rate;
+    rate.rate = 2'400'000;
+    rate.frequency = 1;
+    ImportInput unwhole = sigmf(head + R"(2400000.5}, "captures": [{"core:sample_start": 0}]})", 8);
+    EXPECT_EQ(planOf(planImport(unwhole, rate, NO_ZONE)).front().planned.frames, 2u);
+}
+
+}  // namespace
+}  // namespace edit
