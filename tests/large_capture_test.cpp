@@ -299,7 +299,9 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
     }
     std::filesystem::resize_file(scratch.path("big.wav"), RF64_HEADER + LENGTH);
     auto duration = [](const std::filesystem::path& path, const char* tool) {
-        std::string quoted = "'" + path.string() + "'";
+        std::string quoted = "'";  // in steps: GCC 12 sees a false overlap in "'" + std::string
+        quoted += path.string();
+        quoted += "'";
         return firstLineOf(std::string(tool) == "sox"
                                ? "sox --i -D " + quoted
                                : "ffprobe -v error -show_entries format=duration -of csv=p=0 " +
@@ -350,6 +352,43 @@ TEST(LargeEdit, CutSplitAndJoinAroundTheRiffLimit) {
     }
     EXPECT_EQ(duration(back, "sox"), "671.088640");
     EXPECT_EQ(duration(back, "ffprobe"), "671.088640");
+}
+
+// A sparse 5 GiB ci16_le SigMF recording becomes RF64, its first and last samples in place, and
+// sox and ffprobe read its length.
+TEST(LargeImport, ASigmfRecordingOfFiveGibibytesBecomesRf64) {
+    constexpr std::uint64_t LENGTH = 5 * GIB;
+    Scratch scratch;
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, LENGTH + GIB);
+    scratch.write("pass.sigmf-meta",
+                  R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 2000000},
+                      "captures": [{"core:sample_start": 0, "core:frequency": 137500000,
+                                    "core:datetime": "2026-12-22T00:00:00Z"}]})");
+    const std::string first = testing_support::capturePattern(4096, 51);
+    const std::string last = testing_support::capturePattern(4096, 52);
+    {
+        std::ofstream file(scratch.path("pass.sigmf-data"), std::ios::binary);
+        file << first;
+        file.seekp(static_cast<std::streamoff>(LENGTH - 4096));
+        file << last;
+    }
+    testing_support::RunResult result = scratch.runEdit({"import", "pass.sigmf-meta"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output,
+              "pass.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, 1342177280 "
+              "frames, RF64; frequency and rate and start from the file\n");
+    std::filesystem::path out = scratch.path("pass.wav");
+    ASSERT_EQ(std::filesystem::file_size(out), RF64_HEADER + LENGTH);
+    EXPECT_EQ(readAt(out, 0, 4), "RF64");
+    EXPECT_EQ(u64At(readAt(out, 20, 16), 8), LENGTH) << "the ds64 data size";
+    EXPECT_EQ(readAt(out, RF64_HEADER, 4096), first);
+    EXPECT_EQ(readAt(out, RF64_HEADER + LENGTH - 4096, 4096), last);
+    std::string quoted = "'";  // in steps: GCC 12 sees a false overlap in "text" + std::string
+    quoted += out.string();
+    quoted += "'";
+    EXPECT_EQ(firstLineOf("sox --i -D " + quoted), "671.088640");
+    EXPECT_EQ(firstLineOf("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted),
+              "671.088640");
 }
 
 }  // namespace
