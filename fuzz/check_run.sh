@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT
-for target in schedule number wav; do
+for target in schedule number wav sigmf tar names; do
   printf '#!/bin/sh\necho "Done 1 runs in 0 second(s)"\n' > "$bin/fuzz_$target"
 done
 printf '#!/bin/sh\necho "==1== ERROR: libFuzzer: deadly signal"\nexit 1\n' > "$bin/fuzz_number"

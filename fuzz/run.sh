@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 bin=${FUZZ_BIN:-build/fuzz/fuzz}
-for target in schedule number wav; do
+for target in schedule number wav sigmf tar names; do
   corpus=$(mktemp -d)
   log=$(mktemp)
   cp fuzz/corpus/$target/* "$corpus"/ 2>/dev/null || true
