@@ -2,7 +2,7 @@
 
 #include "info/waterfall_picture.h"
 #include "platform/paths.h"
-#include "spectrum/spectrum.h"
+#include "dsp/spectrum.h"
 
 namespace info {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/spectrum.h"
+#include "dsp/spectrum.h"
 
 namespace info {
 

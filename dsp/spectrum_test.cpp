@@ -1,4 +1,4 @@
-#include "spectrum/spectrum.h"
+#include "dsp/spectrum.h"
 
 #include <gtest/gtest.h>
 

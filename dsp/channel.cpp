@@ -1,0 +1,145 @@
+#include "dsp/channel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/filter_design.h"
+
+namespace dsp {
+
+unsigned ChannelFilter::decimation() const {
+    unsigned product = 1;
+    for (const Stage& stage : stages) {
+        product *= stage.decimation;
+    }
+    return product;
+}
+
+ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double width,
+                            double attenuationDb) {
+    // Where the band kept would fold into itself at the output: every tone from here up must be
+    // down, whichever stage takes it. An earlier stage is down from where its folding would carry
+    // a tone within `stop` of the output's 0 Hz, its own output rate less `stop`.
+    const double stop = static_cast<double>(inputRate) / decimation - width / 2;
+    std::vector<unsigned> factors;
+    unsigned rest = decimation;
+    unsigned twos = 0;
+    for (; rest % 2 == 0; rest /= 2) {
+        ++twos;
+    }
+    for (unsigned f = 3; rest > 1;) {
+        if (static_cast<std::uint64_t>(f) * f > rest) {
+            factors.push_back(rest);
+            break;
+        }
+        if (rest % f == 0) {
+            factors.push_back(f);
+            rest /= f;
+        } else {
+            f += 2;
+        }
+    }
+    std::sort(factors.rbegin(), factors.rend());
+    factors.insert(factors.begin(), twos, 2);
+
+    ChannelFilter filter;
+    filter.inputRate = inputRate;
+    double rate = inputRate;
+    for (std::size_t j = 0; j < factors.size(); ++j) {
+        double out = rate / factors[j];
+        double stopEdge = j + 1 == factors.size() ? stop : out - stop;
+        if (factors[j] == 2) {
+            // Symmetric about a quarter of the rate: it passes up to as far below as it stops.
+            filter.stages.push_back({2, halfBand(rate / 2 - stopEdge, attenuationDb, rate), true});
+        } else {
+            filter.stages.push_back(
+                {factors[j], lowPass(width / 2, stopEdge, attenuationDb, rate), false});
+        }
+        rate = out;
+    }
+    return filter;
+}
+
+double cascadeGain(const ChannelFilter& filter, double frequency) {
+    double gain = 1;
+    double rate = filter.inputRate;
+    for (const Stage& stage : filter.stages) {
+        gain *= std::abs(responseAt(stage.taps, frequency, rate));
+        rate /= stage.decimation;
+    }
+    return gain;
+}
+
+SampleRange inputFor(const ChannelFilter& filter, std::int64_t first, std::int64_t last) {
+    SampleRange range{first, last};
+    for (auto stage = filter.stages.rbegin(); stage != filter.stages.rend(); ++stage) {
+        auto half = static_cast<std::int64_t>((stage->taps.size() - 1) / 2);
+        auto m = static_cast<std::int64_t>(stage->decimation);
+        range = {range.first * m - half, (range.last - 1) * m + half + 1};
+    }
+    return range;
+}
+
+ChannelChain::ChannelChain(const ChannelFilter& filter, Kernel kernel)
+    : filter_(filter), kernel_(kernel), buffers_(filter.stages.size()) {
+    for (const Stage& stage : filter.stages) {
+        Prepared prepared{stage.decimation, stage.halfBand, stage.taps.size(), {}, 0};
+        for (std::size_t t = 0; t < stage.taps.size(); ++t) {
+            if (stage.halfBand && t % 2 == 1) {
+                continue;  // zero but the centre, which is odd: (length - 1) / 2 = 2k + 1
+            }
+            prepared.pairedTaps.push_back(static_cast<float>(stage.taps[t]));
+            prepared.pairedTaps.push_back(static_cast<float>(stage.taps[t]));
+        }
+        if (stage.halfBand) {
+            prepared.centre = static_cast<float>(stage.taps[(stage.taps.size() - 1) / 2]);
+        }
+        stages_.push_back(std::move(prepared));
+    }
+}
+
+void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t first,
+                       std::int64_t last, std::vector<std::complex<float>>& out) {
+    // The outputs each stage must give, from the last back.
+    std::vector<SampleRange> wanted(stages_.size());
+    SampleRange range{first, last};
+    for (std::size_t j = stages_.size(); j-- > 0;) {
+        wanted[j] = range;
+        auto half = static_cast<std::int64_t>((stages_[j].length - 1) / 2);
+        auto m = static_cast<std::int64_t>(stages_[j].decimation);
+        range = {range.first * m - half, (range.last - 1) * m + half + 1};
+    }
+    std::span<const std::complex<float>> in = input;
+    for (std::size_t j = 0; j < stages_.size(); ++j) {
+        const Prepared& stage = stages_[j];
+        std::vector<std::complex<float>>& result = j + 1 == stages_.size() ? out : buffers_[j];
+        auto count = static_cast<std::size_t>(wanted[j].last - wanted[j].first);
+        result.resize(count);
+        const float* taps = stage.pairedTaps.data();
+        std::size_t tapCount = stage.pairedTaps.size() / 2;
+        if (stage.halfBand) {
+            // The two phases apart, so that the non-zero taps meet consecutive samples.
+            std::size_t pairs = in.size() / 2 + 1;
+            even_.resize(pairs);
+            odd_.resize(pairs);
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                (i % 2 == 0 ? even_ : odd_)[i / 2] = in[i];
+            }
+            std::size_t middle = (stage.length - 1) / 2;  // odd
+            for (std::size_t m = 0; m < count; ++m) {
+                std::complex<float> sum =
+                    kernel_.dot(taps, reinterpret_cast<const float*>(even_.data() + m), tapCount);
+                result[m] = sum + stage.centre * odd_[m + (middle - 1) / 2];
+            }
+        } else {
+            for (std::size_t m = 0; m < count; ++m) {
+                result[m] = kernel_.dot(
+                    taps, reinterpret_cast<const float*>(in.data() + m * stage.decimation),
+                    tapCount);
+            }
+        }
+        in = result;
+    }
+}
+
+}  // namespace dsp

@@ -1,0 +1,74 @@
+// A narrow channel out of a wide recording: its stages of decimating low-pass filters, designed
+// from the rate, the decimation and the width kept, and run over any range of output samples with
+// the real samples before it as the filters' history, so that ranges filtered apart join into
+// exactly what one pass gives.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dsp/kernels.h"
+
+namespace dsp {
+
+struct Stage {
+    unsigned decimation = 1;
+    std::vector<double> taps;  // odd length, symmetric: a delay of (length - 1) / 2 input samples
+    bool halfBand = false;
+};
+
+struct ChannelFilter {
+    std::uint32_t inputRate = 0;
+    std::vector<Stage> stages;
+
+    unsigned decimation() const;
+    std::uint32_t outputRate() const { return inputRate / decimation(); }
+};
+
+// Half-band stages for the factors of 2 first, then one stage a factor of what remains, largest
+// first. Each passes ±width/2 and is `attenuationDb` down wherever it would fold into that band
+// at its own output rate. `decimation` must divide `inputRate`.
+ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double width,
+                            double attenuationDb = 104);
+
+// The gain of the whole cascade for a tone at `frequency` Hz of its input (each stage periodic at
+// its own rate, as the folding makes it): what reaches the output, wherever it lands there.
+double cascadeGain(const ChannelFilter& filter, double frequency);
+
+// Input samples [first, last), counted from the span's first, that the outputs [first, last)
+// need: output k stands for input k × decimation, the filters' delays taken out.
+struct SampleRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+SampleRange inputFor(const ChannelFilter& filter, std::int64_t first, std::int64_t last);
+
+// The filter made ready to run: taps in float, paired for the kernel, half-bands by their
+// non-zero taps alone. One a thread: it keeps its working buffers.
+class ChannelChain {
+  public:
+    ChannelChain(const ChannelFilter& filter, Kernel kernel);
+
+    // Outputs [first, last) from `input`, the shifted samples inputFor(first, last) names.
+    void run(std::span<const std::complex<float>> input, std::int64_t first, std::int64_t last,
+             std::vector<std::complex<float>>& out);
+
+  private:
+    struct Prepared {
+        unsigned decimation;
+        bool halfBand;
+        std::size_t length;               // taps, zeros included
+        std::vector<float> pairedTaps;    // each tap twice; a half-band's even taps alone
+        float centre = 0;                 // a half-band's middle tap
+    };
+    ChannelFilter filter_;
+    Kernel kernel_;
+    std::vector<Prepared> stages_;
+    std::vector<std::vector<std::complex<float>>> buffers_;
+    std::vector<std::complex<float>> even_;
+    std::vector<std::complex<float>> odd_;
+};
+
+}  // namespace dsp

@@ -1,0 +1,30 @@
+// The one inner loop of every filter stage: real taps against complex samples. A plain version,
+// and SSE2 and AVX2-with-FMA versions where the processor has them, chosen once at run time. Each
+// sums in one fixed order of its own, so a kernel gives the same output whatever the work's split;
+// the fast ones agree with the plain one to a float's rounding.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace dsp {
+
+// Σ taps[t] · samples[t] for t < count, samples as interleaved I, Q floats. `taps` holds each
+// tap twice in a row (t, t, t+1, t+1...), as the vector kernels read them beside I and Q.
+using DotKernel = std::complex<float> (*)(const float* pairedTaps, const float* samples,
+                                           std::size_t count);
+
+struct Kernel {
+    std::string_view name;
+    DotKernel dot;
+};
+
+Kernel plainKernel();
+// The fastest this processor runs.
+Kernel bestKernel();
+// Every kernel this build has that this processor runs, the plain one first.
+std::vector<Kernel> availableKernels();
+
+}  // namespace dsp

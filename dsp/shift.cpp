@@ -1,0 +1,64 @@
+#include "dsp/shift.h"
+
+#include <numbers>
+
+namespace dsp {
+namespace {
+
+constexpr std::int64_t BLOCK = 1024;
+
+// (a × b) mod m for a, m below 2^31 and any b, without a 128-bit product (the 32-bit build has
+// none): b's high and low 32 bits apart.
+std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
+    std::uint64_t high = (a * (b >> 32)) % m;
+    std::uint64_t shifted = ((high << 16) % m << 16) % m;  // high × 2^32 mod m, in two steps
+    return (shifted + a * (b & 0xFFFFFFFF) % m) % m;
+}
+
+}  // namespace
+
+Shift::Shift(std::int64_t offset, std::uint32_t rate) : rate_(rate) {
+    std::int64_t r = static_cast<std::int64_t>(rate);
+    step_ = static_cast<std::uint32_t>(((offset % r) + r) % r);
+    table_.resize(BLOCK);
+    for (std::int64_t k = 0; k < BLOCK; ++k) {
+        table_[static_cast<std::size_t>(k)] = phasorAt(k);
+    }
+}
+
+std::uint32_t Shift::phaseOf(std::int64_t n) const {
+    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-(n + 1)) + 1
+                                    : static_cast<std::uint64_t>(n);
+    std::uint64_t phase = mulMod(step_, magnitude, rate_);
+    return static_cast<std::uint32_t>(n < 0 && phase != 0 ? rate_ - phase : phase);
+}
+
+std::complex<double> Shift::phasorAt(std::int64_t n) const {
+    double turn = static_cast<double>(phaseOf(n)) / static_cast<double>(rate_);
+    return std::polar(1.0, -2 * std::numbers::pi * turn);
+}
+
+void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
+                  std::complex<float>* out) const {
+    std::size_t done = 0;
+    while (done < count) {
+        std::int64_t at = n + static_cast<std::int64_t>(done);
+        std::int64_t within = ((at % BLOCK) + BLOCK) % BLOCK;
+        std::complex<double> anchor = phasorAt(at - within);
+        std::size_t run = std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
+        // Products written out: std::complex's own checks for infinities on every one.
+        const double ar = anchor.real();
+        const double ai = anchor.imag();
+        const std::complex<double>* entry = table_.data() + within;
+        for (std::size_t i = 0; i < run; ++i) {
+            float pr = static_cast<float>(ar * entry[i].real() - ai * entry[i].imag());
+            float pi = static_cast<float>(ar * entry[i].imag() + ai * entry[i].real());
+            float xr = iq[2 * (done + i)];
+            float xi = iq[2 * (done + i) + 1];
+            out[done + i] = {xr * pr - xi * pi, xr * pi + xi * pr};
+        }
+        done += run;
+    }
+}
+
+}  // namespace dsp
