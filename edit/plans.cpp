@@ -198,8 +198,8 @@ wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, 
     return output;
 }
 
-Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
-                std::string outputPath) {
+std::variant<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
+                                        const CutPoint& to) {
     const wav::Recording& recording = input.recording;
     Resolved first = resolve(recording, from, "FROM", std::nullopt);
     if (first.refusal) {
@@ -218,8 +218,18 @@ Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
     if (last.frame > recording.frames()) {
         return cutRefused(input, from, to, "TO is past the end");
     }
+    return Span{first.frame, last.frame - first.frame};
+}
+
+Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
+                std::string outputPath) {
+    std::variant<Span, Refusal> span = resolveSpan(input, from, to);
+    if (const Refusal* refusal = std::get_if<Refusal>(&span)) {
+        return *refusal;
+    }
+    const Span& frames = std::get<Span>(span);
     return Plan{
-        {planSpan(recording, 0, first.frame, last.frame - first.frame, std::move(outputPath)), ""}};
+        {planSpan(input.recording, 0, frames.first, frames.frames, std::move(outputPath)), ""}};
 }
 
 Planned planJoin(std::span<const Input> inputs, std::string outputPath) {

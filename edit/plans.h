@@ -45,6 +45,14 @@ inline constexpr std::uint64_t RIFF_LIMIT = 0xFFFFFFFF;
 wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, std::uint64_t first,
                             std::uint64_t frames, std::string path);
 
+// The frames from FROM up to TO, or why the recording does not hold them (with what it holds).
+struct Span {
+    std::uint64_t first = 0;
+    std::uint64_t frames = 0;
+};
+std::variant<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
+                                        const CutPoint& to);
+
 // cut FILE FROM TO: the frames from FROM up to TO into `outputPath`.
 Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
                 std::string outputPath);

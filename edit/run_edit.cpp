@@ -4,8 +4,11 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <thread>
+#include <cmath>
 
 #include "edit/edit_times.h"
+#include "edit/extract.h"
 #include "edit/import.h"
 #include "edit/import_files.h"
 #include "edit/plans.h"
@@ -29,7 +32,9 @@ constexpr std::string_view USAGE =
     "       capwav-edit plain FILE [--size SIZE]\n"
     "       capwav-edit mend FILE...\n"
     "       capwav-edit import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
-    "                          [--utc-offset OFFSET] [--type TYPE] [-o OUT]";
+    "                          [--utc-offset OFFSET] [--type TYPE] [-o OUT]\n"
+    "       capwav-edit extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE]\n"
+    "                           [--gain DB] [--from FROM] [--to TO] [--threads N] [-o OUT]";
 
 constexpr std::string_view HELP =
     "Makes new I/Q WAV recordings out of existing ones, every sample as it was, with the auxi's\n"
@@ -52,6 +57,11 @@ constexpr std::string_view HELP =
     "         the file's times: FREQ and RATE in Hz with k, M or G (137.5M); TIME as\n"
     "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
     "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...)\n"
+    "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
+    "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
+    "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
+    "         centre, or OUT); --gain lifts a quiet channel; --from and --to as for cut;\n"
+    "         --threads N (default: every core) gives the same bytes for every N\n"
     "  --help, --version\n"
     "Exit status: 0 when every output was written, 1 when one could not be or the request does\n"
     "not fit the recording, 2 for a wrong command line.";
@@ -67,6 +77,12 @@ struct Command {
     std::optional<std::string> start;
     std::optional<std::string> utcOffset;
     std::optional<std::string> type;
+    std::optional<std::string> width;
+    std::optional<std::string> gain;
+    std::optional<std::string> fromOption;
+    std::optional<std::string> toOption;
+    std::optional<std::string> threads;
+    std::vector<std::pair<std::string, std::string>> channels;  // --centre or --offset, its value
     // What the operands and options say, read once while the command line is checked.
     std::optional<CutPoint> from;
     std::optional<CutPoint> to;
@@ -93,14 +109,21 @@ int wrongCommand(std::ostream& out, const std::string& why) {
 // The options each verb takes.
 bool takes(std::string_view verb, std::string_view option) {
     if (option == "-o") {
-        return verb == "cut" || verb == "join" || verb == "import";
+        return verb == "cut" || verb == "join" || verb == "import" || verb == "extract";
     }
     if (option == "--size") {
         return verb == "split" || verb == "plain";
     }
-    if (option == "--freq" || option == "--rate" || option == "--start" ||
-        option == "--utc-offset" || option == "--type") {
+    if (option == "--rate") {
+        return verb == "import" || verb == "extract";
+    }
+    if (option == "--freq" || option == "--start" || option == "--utc-offset" ||
+        option == "--type") {
         return verb == "import";
+    }
+    if (option == "--centre" || option == "--offset" || option == "--width" ||
+        option == "--gain" || option == "--from" || option == "--to" || option == "--threads") {
+        return verb == "extract";
     }
     return option == "--every" && verb == "split";
 }
@@ -254,6 +277,144 @@ int runImport(const std::string& file, const ImportOptions& options, platform::D
                : EXIT_NOT_WRITTEN;
 }
 
+// A signed decimal: "-3.5", "12".
+std::optional<double> signedDecimal(std::string_view text) {
+    bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    std::optional<Decimal> value = parseDecimal(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    double number = static_cast<double>(value->units) / std::pow(10.0, value->digits);
+    return negative ? -number : number;
+}
+
+int runExtract(const std::string& file, const ExtractOptions& options, unsigned threads,
+               platform::Disk& disk, std::ostream& out, bool showProgress) {
+    std::optional<OpenInputs> open = openAll({file}, disk, out);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    const Input& input = open->inputs.front();
+    std::variant<ExtractPlan, Refusal> planned = planExtract(input, options);
+    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
+        out << refusal->message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+    for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (plan.outputs[j].planned.path == plan.outputs[k].planned.path) {
+                return wrongCommand(out, "two channels would both be " +
+                                             plan.outputs[k].planned.path);
+            }
+        }
+    }
+    Extraction extraction(*open->sources.front(), input.recording, plan, threads);
+    std::vector<platform::Source*> sources = {open->sources.front().get()};
+    std::vector<wav::PlannedOutput> outputs;
+    for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
+        sources.push_back(&extraction.channel(k));
+        outputs.push_back(plan.outputs[k].planned);
+    }
+    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+    std::vector<wav::Written> written;
+    {
+        platform::ProgressLine progress(out, outputs.front().path + ":", showProgress);
+        written = wav::writeTogether(
+            outputs, sources, disk, buffer,
+            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+    }
+    bool all = true;
+    std::vector<std::string> paths(sources.size(), file);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (written[k].outcome != wav::WriteOutcome::written) {
+            out << failureFor(outputs[k], written[k], paths) << std::endl;
+            all = false;
+            continue;
+        }
+        out << lineFor(plan.outputs[k]);
+        if (std::uint64_t clipped = extraction.clipped(k)) {
+            out << ", " << clipped << (clipped == 1 ? " sample" : " samples") << " clipped";
+        }
+        out << std::endl;
+    }
+    return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
+int extractCommand(Command& command, platform::Disk& disk, std::ostream& out,
+                   bool showProgress) {
+    ExtractOptions options;
+    if (command.channels.empty()) {
+        return wrongCommand(out, "extract needs --centre FREQ or --offset HZ");
+    }
+    for (const auto& [option, value] : command.channels) {
+        ExtractChannel channel;
+        if (option == "--centre") {
+            if (!(channel.centre = hertzIn(value, MAX_FREQUENCY))) {
+                return wrongCommand(out, "not a frequency of 1 to 4294967295 Hz: " + value);
+            }
+        } else {
+            std::optional<std::int64_t> offset = interop::parseHertz(value, true);
+            if (!offset || *offset < -static_cast<std::int64_t>(MAX_FREQUENCY) ||
+                *offset > static_cast<std::int64_t>(MAX_FREQUENCY)) {
+                return wrongCommand(out, "not an offset in hertz: " + value);
+            }
+            channel.offset = *offset;
+        }
+        options.channels.push_back(channel);
+    }
+    if (command.output && options.channels.size() > 1) {
+        return wrongCommand(out, "-o names one output, and there are " +
+                                     std::to_string(options.channels.size()) + " channels");
+    }
+    options.output = command.output;
+    if (!command.width) {
+        return wrongCommand(out, "extract needs --width HZ");
+    }
+    std::optional<std::int64_t> width = interop::parseHertz(*command.width);
+    if (!width || *width > static_cast<std::int64_t>(MAX_FREQUENCY)) {
+        return wrongCommand(out, "not a width in hertz: " + *command.width);
+    }
+    options.width = static_cast<std::uint32_t>(*width);
+    if (command.rate && !(options.rate = hertzIn(*command.rate, wav::MAX_SAMPLE_RATE_HZ))) {
+        return wrongCommand(out, "not a rate of 1 to 1073741823 Hz: " + *command.rate);
+    }
+    if (command.gain) {
+        std::optional<double> gain = signedDecimal(*command.gain);
+        if (!gain) {
+            return wrongCommand(out, "not a gain in dB: " + *command.gain);
+        }
+        options.gainDb = *gain;
+    }
+    if (command.fromOption) {
+        std::optional<CutPoint> from = parseFrom(*command.fromOption);
+        if (!from) {
+            return wrongCommand(out, "not a time to extract from: " + *command.fromOption);
+        }
+        options.from = *from;
+    }
+    if (command.toOption) {
+        std::optional<CutPoint> to = parseTo(*command.toOption);
+        if (!to) {
+            return wrongCommand(out, "not a time to extract to: " + *command.toOption);
+        }
+        options.to = *to;
+    }
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = cores;
+    if (command.threads) {
+        std::optional<Decimal> count = parseDecimal(*command.threads);
+        if (!count || count->digits != 0 || count->units == 0) {
+            return wrongCommand(out, "not a number of threads: " + *command.threads);
+        }
+        threads = static_cast<unsigned>(std::min<std::uint64_t>(count->units, cores));
+    }
+    return runExtract(command.operands.front(), options, threads, disk, out, showProgress);
+}
+
 int runPlanned(const Command& command, const std::vector<std::string>& files, platform::Disk& disk,
                std::ostream& out, bool showProgress) {
     std::optional<OpenInputs> open = openAll(files, disk, out);
@@ -329,7 +490,8 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     Command command;
     command.verb = arguments[0];
     if (command.verb != "cut" && command.verb != "join" && command.verb != "split" &&
-        command.verb != "plain" && command.verb != "mend" && command.verb != "import") {
+        command.verb != "plain" && command.verb != "mend" && command.verb != "import" &&
+        command.verb != "extract") {
         return wrongCommand(out, "unknown verb " + command.verb);
     }
     bool optionsEnded = false;
@@ -347,7 +509,19 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
             out << USAGE << "\n" << HELP << std::endl;
             return EXIT_WRITTEN;
         }
+        if ((argument == "--centre" || argument == "--offset") && takes(command.verb, argument)) {
+            if (i + 1 == arguments.size()) {
+                return wrongCommand(out, argument + " needs a value");
+            }
+            command.channels.emplace_back(argument, arguments[++i]);
+            continue;
+        }
         std::optional<std::string>* slot = argument == "-o"             ? &command.output
+                                           : argument == "--width"      ? &command.width
+                                           : argument == "--gain"       ? &command.gain
+                                           : argument == "--from"       ? &command.fromOption
+                                           : argument == "--to"         ? &command.toOption
+                                           : argument == "--threads"    ? &command.threads
                                            : argument == "--size"       ? &command.size
                                            : argument == "--every"      ? &command.every
                                            : argument == "--freq"       ? &command.frequency
@@ -371,7 +545,7 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     std::size_t least = command.verb == "cut" ? 3 : command.verb == "join" ? 2 : 1;
     std::size_t most = command.verb == "cut" ? 3
                        : (command.verb == "split" || command.verb == "plain" ||
-                          command.verb == "import")
+                          command.verb == "import" || command.verb == "extract")
                            ? 1
                            : SIZE_MAX;
     if (operands.size() < least) {
@@ -405,6 +579,9 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     if (command.verb == "mend") {
         return runMend(operands, disk, out, showProgress);
+    }
+    if (command.verb == "extract") {
+        return extractCommand(command, disk, out, showProgress);
     }
     if (command.verb == "import") {
         ImportOptions& import = command.import;

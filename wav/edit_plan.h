@@ -130,6 +130,15 @@ struct Written {
 // Told after each step of the copy: bytes of data copied of the output's total.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
 
+// Writes outputs side by side, for sources that feed several at once: each is created (never over
+// any of `inputs`) and gets its header, then their ranges go a short turn each in turn, as they
+// stand; then they are committed in order. One that fails leaves nothing of itself, and the others
+// go on.
+std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
+                                   std::span<platform::Source* const> inputs,
+                                   platform::Disk& disk, std::span<std::byte> buffer,
+                                   const CopyProgress& progress);
+
 // Writes one planned output: creates it (never over any of `inputs`), sets its room aside,
 // writes the header, copies each range from its offset in steps with write-back (in the kernel
 // where it goes as it stands, through the converting source where it is converted), and commits

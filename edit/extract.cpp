@@ -1,0 +1,331 @@
+#include "edit/extract.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <thread>
+
+#include "dsp/kernels.h"
+#include "platform/paths.h"
+#include "wav/little_endian.h"
+#include "wav/wave_output.h"
+
+namespace edit {
+namespace {
+
+// Input frames a block reads: 8 MiB of samples, whatever the thread count, so that memory stays
+// the same however many threads share the block.
+constexpr std::uint64_t BLOCK_INPUT_FRAMES = 2 * 1024 * 1024;
+
+std::string name(const Input& input) {
+    return platform::fileNameOf(input.path);
+}
+
+Refusal refused(const Input& input, const std::string& why) {
+    return {name(input) + ": " + why};
+}
+
+std::string hz(std::int64_t value) {
+    return std::to_string(value) + " Hz";
+}
+
+// round(x), half away from zero, limited to 16 bits: whether it was limited.
+bool toSample(float x, std::int16_t& sample) {
+    float rounded = std::round(x);
+    bool limited = !(rounded <= 32767.0f && rounded >= -32768.0f);
+    sample = static_cast<std::int16_t>(std::isnan(rounded) ? 0.0f
+                                                           : std::clamp(rounded, -32768.0f, 32767.0f));
+    return limited;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width) {
+    std::vector<std::uint32_t> rates;
+    for (std::uint32_t d = 1; d <= rate; ++d) {
+        if (rate % d != 0) {
+            continue;
+        }
+        std::uint64_t out = rate / d;
+        if (out * 5 < std::uint64_t{width} * 6) {
+            break;  // below 1.2 × width, as every larger D is
+        }
+        rates.push_back(static_cast<std::uint32_t>(out));
+    }
+    return rates;
+}
+
+std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const ExtractOptions& options) {
+    const wav::Recording& recording = input.recording;
+    const wav::FormatChunk& format = *recording.report.format;
+    if (!wav::isComplexInt16(format)) {
+        return refused(input, "its samples are not 16-bit 2-channel PCM: import it first");
+    }
+    const std::uint32_t rate = recording.rate();
+    if (options.width == 0) {
+        return refused(input, "a width of 0 Hz keeps nothing");
+    }
+    std::vector<std::uint32_t> rates = allowedRates(rate, options.width);
+    if (rates.empty()) {
+        return refused(input, "a band of " + hz(options.width) + " needs a rate of at least 1.2 times it, and the recording's is " + hz(rate));
+    }
+    std::uint32_t outputRate = rates.back();
+    if (options.rate) {
+        auto exact = std::find(rates.begin(), rates.end(), *options.rate);
+        if (exact == rates.end()) {
+            std::string nearest;
+            auto above = std::find_if(rates.rbegin(), rates.rend(),
+                                      [&](std::uint32_t r) { return r > *options.rate; });
+            auto below = std::find_if(rates.begin(), rates.end(),
+                                      [&](std::uint32_t r) { return r < *options.rate; });
+            if (below != rates.end()) {
+                nearest += hz(*below);
+            }
+            if (above != rates.rend()) {
+                nearest += (nearest.empty() ? "" : " and ") + hz(*above);
+            }
+            return refused(input, hz(*options.rate) + " is not a rate this recording gives a band of " +
+                                      hz(options.width) + " (" + hz(rate) +
+                                      " divided by a whole number, at least 1.2 times the band): the nearest are " +
+                                      nearest);
+        }
+        outputRate = *options.rate;
+    }
+    // 0 where there is none: GCC 12 takes an optional here for uninitialised.
+    const std::uint32_t centre = recording.centreFrequency().value_or(0);
+    ExtractPlan plan;
+    for (std::size_t k = 0; k < options.channels.size(); ++k) {
+        const ExtractChannel& channel = options.channels[k];
+        std::int64_t offset = channel.offset;
+        if (channel.centre) {
+            if (centre == 0) {
+                return refused(input, "--centre needs the recording's centre, and it has no binary auxi that gives one: give --offset");
+            }
+            offset = static_cast<std::int64_t>(*channel.centre) - static_cast<std::int64_t>(centre);
+        }
+        // |offset| + width/2 > rate/2, in integers.
+        if (2 * std::abs(offset) + options.width > static_cast<std::int64_t>(rate)) {
+            return refused(input, "the band of " + hz(options.width) + " at " +
+                                      (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
+                                      " reaches past the recording's own, " + hz(rate) + " wide");
+        }
+        plan.offsets.push_back(offset);
+    }
+    std::variant<Span, Refusal> span = resolveSpan(input, options.from, options.to);
+    if (const Refusal* refusal = std::get_if<Refusal>(&span)) {
+        return *refusal;
+    }
+    plan.first = std::get<Span>(span).first;
+    plan.spanFrames = std::get<Span>(span).frames;
+    const unsigned decimation = rate / outputRate;
+    plan.filter = dsp::designChannel(rate, decimation, options.width);
+    plan.outputFrames = (plan.spanFrames + decimation - 1) / decimation;
+    plan.gain = std::pow(10.0, options.gainDb / 20);
+
+    std::optional<wav::Milliseconds> recordingStart = recording.start();
+    std::optional<wav::RecordingTimes> times;
+    if (recordingStart) {
+        wav::Milliseconds start = wav::instantAfterFrames(*recordingStart, plan.first, rate);
+        times = wav::RecordingTimes{
+            wav::toSystemTime(start),
+            wav::toSystemTime(wav::instantAfterFrames(start, plan.outputFrames, outputRate))};
+    }
+    std::vector<std::uint8_t> fmt = wav::formatBody(outputRate);
+    for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+        std::int64_t offset = plan.offsets[k];
+        std::optional<std::int64_t> channelCentre;
+        if (centre != 0) {
+            channelCentre = static_cast<std::int64_t>(centre) + offset;
+        }
+        std::string path;
+        if (options.output) {
+            path = *options.output;
+        } else if (channelCentre) {
+            path = platform::besidePath(input.path, "." + std::to_string(*channelCentre) + "Hz.wav");
+        } else {
+            path = platform::besidePath(input.path, ".channel" + std::to_string(k + 1) + ".wav");
+        }
+        std::vector<wav::HeaderChunk> chunks = {{"fmt ", fmt}};
+        std::vector<std::uint8_t> auxi;
+        wav::AuxiNote note = wav::AuxiNote::none;
+        if (recording.hasBinaryAuxi() && times && channelCentre && *channelCentre > 0 &&
+            *channelCentre <= wav::MAX_FREQUENCY_HZ) {
+            auxi = wav::auxiWithTimes(*recording.auxi, *times);
+            for (std::size_t at : {std::size_t{32}, std::size_t{60}}) {
+                if (auxi.size() >= at + 4) {
+                    wav::putU32(auxi, at, static_cast<std::uint32_t>(*channelCentre));
+                }
+            }
+            chunks.push_back({"auxi", auxi});
+            note = wav::AuxiNote::times;
+        } else if (recording.hasXmlAuxi()) {
+            note = wav::AuxiNote::xmlLeftOut;
+        } else if (recording.auxi) {
+            auxi = *recording.auxi;  // its start is not a valid time: it stays as it was
+            chunks.push_back({"auxi", auxi});
+            note = wav::AuxiNote::copied;
+        }
+        wav::PlannedOutput output = wav::plannedWith(path, chunks, plan.outputFrames, 4);
+        output.auxi = note;
+        if (note == wav::AuxiNote::times) {
+            output.times = times;
+        }
+        output.ranges.push_back({1 + k, 0, plan.outputFrames * 4});
+        std::string said = channelCentre ? "; " + hz(*channelCentre) : "; offset " + hz(offset);
+        said += ", " + hz(outputRate) + " from " + hz(rate);
+        plan.outputs.push_back({std::move(output), said});
+    }
+    return plan;
+}
+
+// One channel's samples, made a block at a time for every channel together.
+class Extraction::ChannelSource final : public platform::Source {
+  public:
+    ChannelSource(Extraction& owner, std::size_t index) : owner_(owner), index_(index) {}
+    std::optional<std::uint64_t> length() const override {
+        return owner_.plan_.outputFrames * 4;
+    }
+    platform::FileTimes times() const override { return owner_.recording_.times(); }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
+        while (head_ == samples.size() && owner_.next_ < owner_.plan_.outputFrames) {
+            if (platform::Status made = owner_.produce(); !made) {
+                return made.failure();
+            }
+        }
+        std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
+        for (std::size_t i = 0; i < count / 2; ++i) {
+            auto bits = static_cast<std::uint16_t>(samples[head_ + i]);
+            buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
+            buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
+        }
+        head_ += count / 2;
+        if (head_ == samples.size()) {
+            samples.clear();
+            head_ = 0;
+        }
+        return count;
+    }
+    platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
+        return platform::Failure{platform::Failure::Kind::endedEarly};  // read in order only
+    }
+    bool seek(std::uint64_t offset) override { return offset == 0; }
+
+    std::vector<std::int16_t> samples;  // made and not yet read, from head_ on
+    std::uint64_t clipped = 0;
+
+  private:
+    Extraction& owner_;
+    std::size_t index_;
+    std::size_t head_ = 0;
+};
+
+Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded,
+                       const ExtractPlan& plan, unsigned threads)
+    : recording_(recording),
+      plan_(plan),
+      dataOffset_(loaded.report.data->offset),
+      recordingFrames_(loaded.frames()),
+      threads_(std::max(1u, threads)) {
+    blockFrames_ = std::max<std::uint64_t>(1, BLOCK_INPUT_FRAMES / plan.filter.decimation());
+    for (std::int64_t offset : plan.offsets) {
+        shifts_.emplace_back(offset, plan.filter.inputRate);
+    }
+    for (unsigned t = 0; t < threads_; ++t) {
+        chains_.push_back(std::make_unique<dsp::ChannelChain>(plan.filter, dsp::bestKernel()));
+    }
+    for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+        sources_.push_back(std::make_unique<ChannelSource>(*this, k));
+    }
+}
+
+Extraction::~Extraction() = default;
+
+platform::Source& Extraction::channel(std::size_t k) {
+    return *sources_[k];
+}
+
+std::uint64_t Extraction::clipped(std::size_t k) const {
+    return sources_[k]->clipped;
+}
+
+platform::Status Extraction::produce() {
+    const std::int64_t k0 = static_cast<std::int64_t>(next_);
+    const std::int64_t k1 =
+        static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
+    // The block's input, counted from the span's first frame: outside the recording, zeros.
+    dsp::SampleRange need = dsp::inputFor(plan_.filter, k0, k1);
+    raw_.assign(static_cast<std::size_t>(2 * (need.last - need.first)), 0);
+    const std::int64_t base = static_cast<std::int64_t>(plan_.first);
+    std::int64_t from = std::max<std::int64_t>(need.first + base, 0);
+    std::int64_t to = std::min<std::int64_t>(need.last + base,
+                                             static_cast<std::int64_t>(recordingFrames_));
+    auto* bytes = reinterpret_cast<std::byte*>(raw_.data());
+    const std::uint64_t origin = static_cast<std::uint64_t>(base + need.first) * 4;
+    for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
+                       end = static_cast<std::uint64_t>(std::max(from, to)) * 4;
+         at < end;) {
+        platform::Expected<std::size_t> got = recording_.readAt(
+            dataOffset_ + at, std::span{bytes + (at - origin), static_cast<std::size_t>(end - at)});
+        if (!got) {
+            return got.failure();
+        }
+        if (*got == 0) {
+            return platform::Failure{platform::Failure::Kind::endedEarly};
+        }
+        at += *got;
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::int16_t& sample : raw_) {
+            auto bits = static_cast<std::uint16_t>(sample);
+            sample = static_cast<std::int16_t>((bits >> 8) | (bits << 8));
+        }
+    }
+    // The block in pieces, one a thread, each with its own history from the block's samples.
+    const std::size_t channels = plan_.offsets.size();
+    std::vector<std::vector<std::int16_t>> made(channels,
+                                                std::vector<std::int16_t>(static_cast<std::size_t>(2 * (k1 - k0))));
+    std::vector<std::vector<std::uint64_t>> clipped(threads_, std::vector<std::uint64_t>(channels, 0));
+    auto work = [&](unsigned t) {
+        std::int64_t p0 = k0 + (k1 - k0) * t / threads_;
+        std::int64_t p1 = k0 + (k1 - k0) * (t + 1) / threads_;
+        if (p0 == p1) {
+            return;
+        }
+        dsp::SampleRange piece = dsp::inputFor(plan_.filter, p0, p1);
+        std::vector<std::complex<float>> shifted(static_cast<std::size_t>(piece.last - piece.first));
+        std::vector<std::complex<float>> out;
+        for (std::size_t c = 0; c < channels; ++c) {
+            shifts_[c].apply(raw_.data() + 2 * (piece.first - need.first), shifted.size(),
+                             piece.first, shifted.data());
+            chains_[t]->run(shifted, p0, p1, out);
+            std::int16_t* to = made[c].data() + 2 * (p0 - k0);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                clipped[t][c] += toSample(out[i].real() * static_cast<float>(plan_.gain), to[2 * i]);
+                clipped[t][c] += toSample(out[i].imag() * static_cast<float>(plan_.gain), to[2 * i + 1]);
+            }
+        }
+    };
+    if (threads_ == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> running;
+        for (unsigned t = 0; t < threads_; ++t) {
+            running.emplace_back(work, t);
+        }
+        for (std::thread& thread : running) {
+            thread.join();
+        }
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        ChannelSource& source = *sources_[c];
+        source.samples.insert(source.samples.end(), made[c].begin(), made[c].end());
+        for (unsigned t = 0; t < threads_; ++t) {
+            source.clipped += clipped[t][c];
+        }
+    }
+    next_ = static_cast<std::uint64_t>(k1);
+    return {};
+}
+
+}  // namespace edit

@@ -1,0 +1,88 @@
+// extract: narrow channels out of a wide recording, each at its own centre and a lower rate, with
+// exact times. The plan (which rate, which stages, which outputs) is pure; the run reads the
+// recording once for every channel and filters it on several threads, and the executor writes
+// the channels side by side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dsp/channel.h"
+#include "dsp/shift.h"
+#include "edit/plans.h"
+#include "platform/file.h"
+
+namespace edit {
+
+struct ExtractChannel {
+    std::optional<std::uint32_t> centre;  // --centre FREQ
+    std::int64_t offset = 0;              // --offset HZ, when there is no centre
+};
+
+struct ExtractOptions {
+    std::vector<ExtractChannel> channels;  // in command-line order
+    std::uint32_t width = 0;
+    std::optional<std::uint32_t> rate;
+    double gainDb = 0;
+    CutPoint from{CutPoint::Kind::seconds, {0, 0}, 0, "0"};
+    CutPoint to{CutPoint::Kind::end, {0, 0}, 0, "end"};
+    std::optional<std::string> output;
+};
+
+struct ExtractPlan {
+    dsp::ChannelFilter filter;
+    std::uint64_t first = 0;         // the span's first frame
+    std::uint64_t spanFrames = 0;
+    std::uint64_t outputFrames = 0;  // ceil(spanFrames / decimation)
+    double gain = 1;
+    std::vector<std::int64_t> offsets;  // each channel's, from the recording's centre
+    // Each channel's output: name, header, times; its one range is the channel's samples, input
+    // 1 + k of the run (input 0 being the recording).
+    Plan outputs;
+};
+
+// The output rates a recording at `rate` can give a band of `width`: rate ÷ D, whole D, at least
+// 1.2 × width, the highest first.
+std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width);
+
+std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const ExtractOptions& options);
+
+// The channels of one run, filtered from one read of the recording, on `threads` threads; the
+// bytes are the same for every thread count.
+class Extraction {
+  public:
+    Extraction(platform::Source& recording, const wav::Recording& loaded, const ExtractPlan& plan,
+               unsigned threads);
+    ~Extraction();
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
+
+    // Channel k's 16-bit samples, as the executor reads them.
+    platform::Source& channel(std::size_t k);
+    // The I and Q values limited to the 16-bit range so far.
+    std::uint64_t clipped(std::size_t k) const;
+
+  private:
+    class ChannelSource;
+    friend class ChannelSource;
+    // Fills every channel's samples with the next block; a read error of the recording is kept.
+    platform::Status produce();
+
+    platform::Source& recording_;
+    const ExtractPlan& plan_;
+    std::uint64_t dataOffset_;
+    std::uint64_t recordingFrames_;
+    unsigned threads_;
+    std::uint64_t blockFrames_;  // output frames a block
+    std::uint64_t next_ = 0;     // the first output frame not yet made
+    std::vector<dsp::Shift> shifts_;
+    std::vector<std::unique_ptr<dsp::ChannelChain>> chains_;  // one a thread
+    std::vector<std::int16_t> raw_;
+    std::vector<std::unique_ptr<ChannelSource>> sources_;
+};
+
+}  // namespace edit
