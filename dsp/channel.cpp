@@ -119,17 +119,31 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
         std::size_t tapCount = stage.pairedTaps.size() / 2;
         if (stage.halfBand) {
             // The two phases apart, so that the non-zero taps meet consecutive samples.
-            std::size_t pairs = in.size() / 2 + 1;
-            even_.resize(pairs);
-            odd_.resize(pairs);
-            for (std::size_t i = 0; i < in.size(); ++i) {
-                (i % 2 == 0 ? even_ : odd_)[i / 2] = in[i];
+            std::size_t pairs = in.size() / 2;
+            even_.resize(pairs + 1);
+            odd_.resize(pairs + 1);
+            const std::complex<float>* from = in.data();
+            for (std::size_t i = 0; i < pairs; ++i) {
+                even_[i] = from[2 * i];
+                odd_[i] = from[2 * i + 1];
             }
+            if (in.size() % 2 == 1) {
+                even_[pairs] = from[in.size() - 1];
+            }
+            // Tap by tap across a tile of outputs: a few taps each, so the work runs across
+            // the outputs. Each output sums the centre first, then the taps in order.
             std::size_t middle = (stage.length - 1) / 2;  // odd
-            for (std::size_t m = 0; m < count; ++m) {
-                std::complex<float> sum =
-                    kernel_.dot(taps, reinterpret_cast<const float*>(even_.data() + m), tapCount);
-                result[m] = sum + stage.centre * odd_[m + (middle - 1) / 2];
+            constexpr std::size_t TILE = 1024;
+            auto* sums = reinterpret_cast<float*>(result.data());
+            const auto* evens = reinterpret_cast<const float*>(even_.data());
+            for (std::size_t m0 = 0; m0 < count; m0 += TILE) {
+                std::size_t tile = std::min(TILE, count - m0);
+                for (std::size_t m = m0; m < m0 + tile; ++m) {
+                    result[m] = stage.centre * odd_[m + (middle - 1) / 2];
+                }
+                for (std::size_t u = 0; u < tapCount; ++u) {
+                    kernel_.axpy(taps[2 * u], evens + 2 * (m0 + u), sums + 2 * m0, 2 * tile);
+                }
             }
         } else {
             for (std::size_t m = 0; m < count; ++m) {

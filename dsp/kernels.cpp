@@ -18,7 +18,37 @@ std::complex<float> dotPlain(const float* taps, const float* samples, std::size_
     return {i, q};
 }
 
+void axpyPlain(float a, const float* x, float* y, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        y[i] += a * x[i];
+    }
+}
+
 #ifdef CAPWAV_X86
+__attribute__((target("sse2"))) void axpySse2(float a, const float* x, float* y,
+                                              std::size_t count) {
+    __m128 scale = _mm_set1_ps(a);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_ps(y + i, _mm_add_ps(_mm_loadu_ps(y + i), _mm_mul_ps(scale, _mm_loadu_ps(x + i))));
+    }
+    for (; i < count; ++i) {
+        y[i] += a * x[i];
+    }
+}
+
+__attribute__((target("avx2,fma"))) void axpyAvx2(float a, const float* x, float* y,
+                                                  std::size_t count) {
+    __m256 scale = _mm256_set1_ps(a);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(scale, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    }
+    for (; i < count; ++i) {
+        y[i] += a * x[i];
+    }
+}
+
 // Two complex samples a vector, two vectors in flight; the lanes summed in one order at the end.
 __attribute__((target("sse2"))) std::complex<float> dotSse2(const float* taps,
                                                             const float* samples,
@@ -69,7 +99,7 @@ __attribute__((target("avx2,fma"))) std::complex<float> dotAvx2(const float* tap
 }  // namespace
 
 Kernel plainKernel() {
-    return {"plain", dotPlain};
+    return {"plain", dotPlain, axpyPlain};
 }
 
 std::vector<Kernel> availableKernels() {
@@ -77,10 +107,10 @@ std::vector<Kernel> availableKernels() {
 #ifdef CAPWAV_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) {
-        kernels.push_back({"sse2", dotSse2});
+        kernels.push_back({"sse2", dotSse2, axpySse2});
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        kernels.push_back({"avx2-fma", dotAvx2});
+        kernels.push_back({"avx2-fma", dotAvx2, axpyAvx2});
     }
 #endif
     return kernels;

@@ -1,4 +1,4 @@
-// The one inner loop of every filter stage: real taps against complex samples. A plain version,
+// The inner loops of every filter stage: real taps against complex samples. A plain version,
 // and SSE2 and AVX2-with-FMA versions where the processor has them, chosen once at run time. Each
 // sums in one fixed order of its own, so a kernel gives the same output whatever the work's split;
 // the fast ones agree with the plain one to a float's rounding.
@@ -16,9 +16,13 @@ namespace dsp {
 using DotKernel = std::complex<float> (*)(const float* pairedTaps, const float* samples,
                                            std::size_t count);
 
+// y[i] += a · x[i] for i < count: a half-band's taps, one at a time across all its outputs.
+using AxpyKernel = void (*)(float a, const float* x, float* y, std::size_t count);
+
 struct Kernel {
     std::string_view name;
     DotKernel dot;
+    AxpyKernel axpy;
 };
 
 Kernel plainKernel();

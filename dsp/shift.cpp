@@ -20,9 +20,10 @@ std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
 Shift::Shift(std::int64_t offset, std::uint32_t rate) : rate_(rate) {
     std::int64_t r = static_cast<std::int64_t>(rate);
     step_ = static_cast<std::uint32_t>(((offset % r) + r) % r);
-    table_.resize(BLOCK);
     for (std::int64_t k = 0; k < BLOCK; ++k) {
-        table_[static_cast<std::size_t>(k)] = phasorAt(k);
+        std::complex<double> phasor = phasorAt(k);
+        tableI_.push_back(static_cast<float>(phasor.real()));
+        tableQ_.push_back(static_cast<float>(phasor.imag()));
     }
 }
 
@@ -46,16 +47,22 @@ void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
         std::int64_t within = ((at % BLOCK) + BLOCK) % BLOCK;
         std::complex<double> anchor = phasorAt(at - within);
         std::size_t run = std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
-        // Products written out: std::complex's own checks for infinities on every one.
-        const double ar = anchor.real();
-        const double ai = anchor.imag();
-        const std::complex<double>* entry = table_.data() + within;
+        // Products written out, in float: std::complex's own checks for infinities on every
+        // one would cost more than the rest. A float's rounding of the phase is far below what
+        // 16-bit samples show.
+        const float ar = static_cast<float>(anchor.real());
+        const float ai = static_cast<float>(anchor.imag());
+        const float* __restrict ti = tableI_.data() + within;
+        const float* __restrict tq = tableQ_.data() + within;
+        const std::int16_t* __restrict x = iq + 2 * done;
+        float* __restrict y = reinterpret_cast<float*>(out + done);
         for (std::size_t i = 0; i < run; ++i) {
-            float pr = static_cast<float>(ar * entry[i].real() - ai * entry[i].imag());
-            float pi = static_cast<float>(ar * entry[i].imag() + ai * entry[i].real());
-            float xr = iq[2 * (done + i)];
-            float xi = iq[2 * (done + i) + 1];
-            out[done + i] = {xr * pr - xi * pi, xr * pi + xi * pr};
+            float pr = ar * ti[i] - ai * tq[i];
+            float pi = ar * tq[i] + ai * ti[i];
+            float xr = x[2 * i];
+            float xi = x[2 * i + 1];
+            y[2 * i] = xr * pr - xi * pi;
+            y[2 * i + 1] = xr * pi + xi * pr;
         }
         done += run;
     }

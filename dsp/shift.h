@@ -30,7 +30,8 @@ class Shift {
     std::uint32_t step_;  // offset mod rate, in [0, rate)
     // e^(-j 2π (step × k mod rate) / rate) for k < BLOCK: a sample's phasor is its block's exact
     // one times an entry of this.
-    std::vector<std::complex<double>> table_;
+    std::vector<float> tableI_;
+    std::vector<float> tableQ_;
 };
 
 }  // namespace dsp

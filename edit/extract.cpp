@@ -13,9 +13,12 @@
 namespace edit {
 namespace {
 
-// Input frames a block reads: 8 MiB of samples, whatever the thread count, so that memory stays
-// the same however many threads share the block.
-constexpr std::uint64_t BLOCK_INPUT_FRAMES = 2 * 1024 * 1024;
+// A block is shared out among the threads, each of which reads and filters its part in turns of
+// TURN_INPUT_FRAMES, so that a thread's memory stays small and the same whatever the block. A
+// block is large, so that the threads seldom wait on each other; its outputs are few.
+constexpr std::uint64_t BLOCK_INPUT_FRAMES = 16 * 1024 * 1024;
+constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
+constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
 
 std::string name(const Input& input) {
     return platform::fileNameOf(input.path);
@@ -227,7 +230,8 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
       dataOffset_(loaded.report.data->offset),
       recordingFrames_(loaded.frames()),
       threads_(std::max(1u, threads)) {
-    blockFrames_ = std::max<std::uint64_t>(1, BLOCK_INPUT_FRAMES / plan.filter.decimation());
+    blockFrames_ = std::clamp<std::uint64_t>(BLOCK_INPUT_FRAMES / plan.filter.decimation(), 1,
+                                             BLOCK_OUTPUT_FRAMES);
     for (std::int64_t offset : plan.offsets) {
         shifts_.emplace_back(offset, plan.filter.inputRate);
     }
@@ -249,19 +253,15 @@ std::uint64_t Extraction::clipped(std::size_t k) const {
     return sources_[k]->clipped;
 }
 
-platform::Status Extraction::produce() {
-    const std::int64_t k0 = static_cast<std::int64_t>(next_);
-    const std::int64_t k1 =
-        static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
-    // The block's input, counted from the span's first frame: outside the recording, zeros.
-    dsp::SampleRange need = dsp::inputFor(plan_.filter, k0, k1);
-    raw_.assign(static_cast<std::size_t>(2 * (need.last - need.first)), 0);
+platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
+                                        std::vector<std::int16_t>& raw) {
+    // Frames counted from the span's first; outside the recording, zeros.
+    raw.assign(static_cast<std::size_t>(2 * (last - first)), 0);
     const std::int64_t base = static_cast<std::int64_t>(plan_.first);
-    std::int64_t from = std::max<std::int64_t>(need.first + base, 0);
-    std::int64_t to = std::min<std::int64_t>(need.last + base,
-                                             static_cast<std::int64_t>(recordingFrames_));
-    auto* bytes = reinterpret_cast<std::byte*>(raw_.data());
-    const std::uint64_t origin = static_cast<std::uint64_t>(base + need.first) * 4;
+    std::int64_t from = std::max<std::int64_t>(first + base, 0);
+    std::int64_t to = std::min<std::int64_t>(last + base, static_cast<std::int64_t>(recordingFrames_));
+    auto* bytes = reinterpret_cast<std::byte*>(raw.data());
+    const std::uint64_t origin = static_cast<std::uint64_t>(base + first) * 4;
     for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
                        end = static_cast<std::uint64_t>(std::max(from, to)) * 4;
          at < end;) {
@@ -276,33 +276,50 @@ platform::Status Extraction::produce() {
         at += *got;
     }
     if constexpr (std::endian::native == std::endian::big) {
-        for (std::int16_t& sample : raw_) {
+        for (std::int16_t& sample : raw) {
             auto bits = static_cast<std::uint16_t>(sample);
             sample = static_cast<std::int16_t>((bits >> 8) | (bits << 8));
         }
     }
-    // The block in pieces, one a thread, each with its own history from the block's samples.
+    return {};
+}
+
+platform::Status Extraction::produce() {
+    const std::int64_t k0 = static_cast<std::int64_t>(next_);
+    const std::int64_t k1 =
+        static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
     const std::size_t channels = plan_.offsets.size();
-    std::vector<std::vector<std::int16_t>> made(channels,
-                                                std::vector<std::int16_t>(static_cast<std::size_t>(2 * (k1 - k0))));
+    std::vector<std::vector<std::int16_t>> made(
+        channels, std::vector<std::int16_t>(static_cast<std::size_t>(2 * (k1 - k0))));
     std::vector<std::vector<std::uint64_t>> clipped(threads_, std::vector<std::uint64_t>(channels, 0));
+    std::vector<platform::Status> failed(threads_);
+    const std::int64_t turn =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
+    // Each thread its share of the block, read and filtered a turn at a time, each turn with the
+    // real samples before it as the filters' history.
     auto work = [&](unsigned t) {
         std::int64_t p0 = k0 + (k1 - k0) * t / threads_;
         std::int64_t p1 = k0 + (k1 - k0) * (t + 1) / threads_;
-        if (p0 == p1) {
-            return;
-        }
-        dsp::SampleRange piece = dsp::inputFor(plan_.filter, p0, p1);
-        std::vector<std::complex<float>> shifted(static_cast<std::size_t>(piece.last - piece.first));
+        std::vector<std::int16_t> raw;
+        std::vector<std::complex<float>> shifted;
         std::vector<std::complex<float>> out;
-        for (std::size_t c = 0; c < channels; ++c) {
-            shifts_[c].apply(raw_.data() + 2 * (piece.first - need.first), shifted.size(),
-                             piece.first, shifted.data());
-            chains_[t]->run(shifted, p0, p1, out);
-            std::int16_t* to = made[c].data() + 2 * (p0 - k0);
-            for (std::size_t i = 0; i < out.size(); ++i) {
-                clipped[t][c] += toSample(out[i].real() * static_cast<float>(plan_.gain), to[2 * i]);
-                clipped[t][c] += toSample(out[i].imag() * static_cast<float>(plan_.gain), to[2 * i + 1]);
+        for (std::int64_t q0 = p0; q0 < p1; q0 += turn) {
+            std::int64_t q1 = std::min(p1, q0 + turn);
+            dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
+            if (platform::Status read = readFrames(need.first, need.last, raw); !read) {
+                failed[t] = read;
+                return;
+            }
+            shifted.resize(static_cast<std::size_t>(need.last - need.first));
+            for (std::size_t c = 0; c < channels; ++c) {
+                shifts_[c].apply(raw.data(), shifted.size(), need.first, shifted.data());
+                chains_[t]->run(shifted, q0, q1, out);
+                std::int16_t* to = made[c].data() + 2 * (q0 - k0);
+                const float gain = static_cast<float>(plan_.gain);
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    clipped[t][c] += toSample(out[i].real() * gain, to[2 * i]);
+                    clipped[t][c] += toSample(out[i].imag() * gain, to[2 * i + 1]);
+                }
             }
         }
     };
@@ -315,6 +332,11 @@ platform::Status Extraction::produce() {
         }
         for (std::thread& thread : running) {
             thread.join();
+        }
+    }
+    for (const platform::Status& status : failed) {
+        if (!status) {
+            return status;
         }
     }
     for (std::size_t c = 0; c < channels; ++c) {

@@ -71,6 +71,8 @@ class Extraction {
     friend class ChannelSource;
     // Fills every channel's samples with the next block; a read error of the recording is kept.
     platform::Status produce();
+    // Frames [first, last) from the span's first, zeros outside the recording, into `raw`.
+    platform::Status readFrames(std::int64_t first, std::int64_t last, std::vector<std::int16_t>& raw);
 
     platform::Source& recording_;
     const ExtractPlan& plan_;
@@ -81,7 +83,6 @@ class Extraction {
     std::uint64_t next_ = 0;     // the first output frame not yet made
     std::vector<dsp::Shift> shifts_;
     std::vector<std::unique_ptr<dsp::ChannelChain>> chains_;  // one a thread
-    std::vector<std::int16_t> raw_;
     std::vector<std::unique_ptr<ChannelSource>> sources_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -389,6 +390,60 @@ TEST(LargeImport, ASigmfRecordingOfFiveGibibytesBecomesRf64) {
     EXPECT_EQ(firstLineOf("sox --i -D " + quoted), "671.088640");
     EXPECT_EQ(firstLineOf("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted),
               "671.088640");
+}
+
+// A channel out of a sparse 5 GiB RF64 recording at 2 Msps with a tone 100 kHz above its centre
+// in its first and its last two seconds: both are found in place in the channel, and nothing
+// between them.
+TEST(LargeExtract, TonesAtBothEndsOfFiveGibibytesAreFoundInPlace) {
+    constexpr std::uint64_t LENGTH = 5 * GIB;
+    constexpr std::uint32_t RATE = 2'000'000;
+    constexpr std::uint64_t TONE_FRAMES = 2 * RATE;
+    Scratch scratch;
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, LENGTH + GIB);
+    const wav::Milliseconds start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
+    const wav::RecordingTimes times{
+        wav::toSystemTime(start),
+        wav::toSystemTime(wav::instantAfterFrames(start, LENGTH / 4, RATE))};
+    const std::vector<std::uint8_t> header = wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
+    std::string tone;
+    for (std::uint64_t n = 0; n < TONE_FRAMES; ++n) {
+        double angle = 2 * 3.141592653589793 * 100'000.0 * static_cast<double>(n) / RATE;
+        tone += testing_support::sample16(static_cast<std::int32_t>(std::lround(10000 * std::cos(angle))));
+        tone += testing_support::sample16(static_cast<std::int32_t>(std::lround(10000 * std::sin(angle))));
+    }
+    {
+        std::ofstream file(scratch.path("band.wav"), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        file << tone;
+        file.seekp(static_cast<std::streamoff>(header.size() + LENGTH - tone.size()));
+        file << tone;
+    }
+    testing_support::RunResult result =
+        scratch.runEdit({"extract", "band.wav", "--offset", "100k", "--width", "20k"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output,
+              "band.137600000Hz.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, "
+              "16777216 frames, RIFF; 137600000 Hz, 25000 Hz from 2000000 Hz\n");
+    std::filesystem::path out = scratch.path("band.137600000Hz.wav");
+    ASSERT_EQ(std::filesystem::file_size(out), 218 + 16'777'216ull * 4);
+    // The tone is at 0 Hz in the channel: I near 10000, Q near 0, away from the filter's edges.
+    auto level = [&](std::uint64_t frame) {
+        std::string bytes = readAt(out, 218 + 4 * frame, 4);
+        return std::pair{static_cast<std::int16_t>(wav::u16At(bytes, 0)),
+                         static_cast<std::int16_t>(wav::u16At(bytes, 2))};
+    };
+    constexpr std::uint64_t OUT = 16'777'216;
+    for (std::uint64_t frame : {std::uint64_t{1000}, std::uint64_t{49'000}, OUT - 49'000, OUT - 1000}) {
+        auto [i, q] = level(frame);
+        EXPECT_NEAR(i, 10000, 3) << frame;
+        EXPECT_NEAR(q, 0, 3) << frame;
+    }
+    for (std::uint64_t frame : {std::uint64_t{60'000}, std::uint64_t{8'000'000}}) {
+        auto [i, q] = level(frame);
+        EXPECT_EQ(i, 0) << frame;
+        EXPECT_EQ(q, 0) << frame;
+    }
 }
 
 }  // namespace
