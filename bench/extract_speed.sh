@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Measures capwav-edit extract on 1 GiB of 16-bit I/Q at 2.4 Msps (tones and noise), 2.4 Msps to
+# 48 kHz with a 40 kHz band, over paired runs with the page cache warm, and prints the medians:
+#   gnuradio   a GNU Radio flowgraph of a file source of shorts past the header,
+#              interleaved_short_to_complex, freq_xlating_fir_filter_ccc (decimation 50) with taps
+#              from optfir.low_pass(1, 2.4e6, 20e3, 28e3, 0.05, 100), complex_to_interleaved_short
+#              and a file sink, timed over run(), against capwav-edit --threads 1
+#   threads    capwav-edit on every core against --threads 1
+#   channels   four channels in one run against one
+# and the folding band's rejection in both outputs: a tone 30 kHz above the channel's centre,
+# which folds onto -18 kHz, against one at +3 kHz.
+#
+#   bench/extract_speed.sh [path/to/build]   RUNS=5
+#
+# Needs GNU time (Debian package "time"), Python 3 with NumPy and GNU Radio (Debian's
+# "gnuradio"). The machines we share are noisy: read the ratios, and run it more than once.
+set -euo pipefail
+
+build=$(realpath "${1:-build/default}")
+edit="$build/capwav-edit"
+runs=${RUNS:-5}
+python=${PYTHON:-/usr/bin/python3}  # Debian's, which has NumPy and GNU Radio
+dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-extract-bench.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+# 2^28 frames: a tone at +412.5 kHz + 3 kHz, one at +412.5 kHz + 30 kHz, and noise.
+"$python" - <<'PY'
+import numpy as np
+rate, frames, step = 2_400_000, 1 << 28, 1 << 22
+rng = np.random.default_rng(1)
+with open("band.raw", "wb") as out:
+    for first in range(0, frames, step):
+        n = np.arange(first, first + step, dtype=np.float64)
+        z = 8000 * np.exp(2j * np.pi * 415_500 * n / rate) + 8000 * np.exp(2j * np.pi * 442_500 * n / rate)
+        z += 300 * (rng.standard_normal(step) + 1j * rng.standard_normal(step))
+        iq = np.empty(2 * step, dtype="<i2")
+        iq[0::2] = np.round(z.real)
+        iq[1::2] = np.round(z.imag)
+        out.write(iq.tobytes())
+PY
+"$edit" import band.raw --freq 137.5M --rate 2.4M --start 2026-12-24T08:00:00Z -o band.wav > /dev/null
+rm band.raw
+cat band.wav > /dev/null
+
+cat > flowgraph.py <<'PY'
+import sys, time
+from gnuradio import gr, blocks, filter
+from gnuradio.filter import optfir
+
+class Extract(gr.top_block):
+    def __init__(self, source, sink):
+        gr.top_block.__init__(self)
+        taps = [complex(t) for t in optfir.low_pass(1, 2.4e6, 20e3, 28e3, 0.05, 100)]
+        self.src = blocks.file_source(gr.sizeof_short, source, False, 218 // 2, 0)
+        self.toComplex = blocks.interleaved_short_to_complex(False, False, 1.0)
+        self.xlate = filter.freq_xlating_fir_filter_ccc(50, taps, 412_500, 2.4e6)
+        self.toShort = blocks.complex_to_interleaved_short(False, 1.0)
+        self.sink = blocks.file_sink(gr.sizeof_short, sink, False)
+        self.connect(self.src, self.toComplex, self.xlate, self.toShort, self.sink)
+
+graph = Extract(sys.argv[1], sys.argv[2])
+start = time.monotonic()
+graph.run()
+print(f"{time.monotonic() - start:.3f}")
+PY
+
+timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
+  local out=$1
+  shift
+  /usr/bin/time -f '%e %U %S %M' -o "$out" "$@" < /dev/null > /dev/null
+}
+
+one='"$edit" extract band.wav --centre 137.9125M --width 40k --threads 1 -o one.wav'
+all='"$edit" extract band.wav --centre 137.9125M --width 40k -o all.wav'
+four='"$edit" extract band.wav --centre 137.9125M --centre 137.7M --centre 137.3M --centre 137.1M --width 40k'
+: > pairs
+for i in $(seq "$runs"); do
+  rm -f one.wav all.wav gr.out band.*Hz.wav
+  if (( i % 2 )); then
+    gr=$("$python" flowgraph.py band.wav gr.out)
+    eval "timed one.t $one"
+  else
+    eval "timed one.t $one"
+    gr=$("$python" flowgraph.py band.wav gr.out)
+  fi
+  eval "timed all.t $all"
+  eval "timed four.t $four"
+  echo "$gr $(cat one.t) $(cat all.t) $(cat four.t)" >> pairs
+done
+
+# Each output's tone at +3 kHz and the folded one at -18 kHz, in dB below it.
+"$python" - one.wav gr.out <<'PY' > rejection
+import sys, numpy as np
+for path, skip in ((sys.argv[1], 218), (sys.argv[2], 0)):
+    iq = np.fromfile(path, dtype="<i2", offset=skip).astype(np.float64)
+    z = (iq[0::2] + 1j * iq[1::2])[4800:-4800]
+    k = np.arange(len(z))
+    level = lambda f: abs(np.sum(z * np.exp(-2j * np.pi * f * k / 48_000))) / len(z)
+    print(f"{path}: tone {level(3000):.1f}, folded {level(-18_000):.4f}, "
+          f"rejection {20 * np.log10(level(3000) / max(level(-18_000), 1e-9)):.1f} dB")
+PY
+
+echo "${runs} paired runs, $(nproc) cores, $(date -u +%F)"
+awk '
+  function median(values, n,   i, j, t) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
+    return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+  }
+  {
+    n++; gr[n] = $1; one[n] = $2; all[n] = $6; four[n] = $10
+    a[n] = $2 / $1; b[n] = $6 / $2; c[n] = $10 / $6
+    if ($5 > peak) peak = $5; if ($9 > peak) peak = $9; if ($13 > peak) peak = $13
+  }
+  END {
+    printf "GNU Radio run() %.3f s; capwav-edit --threads 1 %.3f s: ratio %.3f\n", median(gr, n), median(one, n), median(a, n)
+    printf "every core %.3f s: %.2f of --threads 1 (%.1f times as fast)\n", median(all, n), median(b, n), 1 / median(b, n)
+    printf "four channels %.3f s: %.2f times one\n", median(four, n), median(c, n)
+    printf "capwav-edit peak memory %.1f MiB\n", peak / 1024
+  }' pairs
+cat rejection
