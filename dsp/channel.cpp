@@ -83,16 +83,15 @@ SampleRange inputFor(const ChannelFilter& filter, std::int64_t first, std::int64
 ChannelChain::ChannelChain(const ChannelFilter& filter, Kernel kernel)
     : filter_(filter), kernel_(kernel), buffers_(filter.stages.size()) {
     for (const Stage& stage : filter.stages) {
-        Prepared prepared{stage.decimation, stage.halfBand, stage.taps.size(), {}, 0};
-        for (std::size_t t = 0; t < stage.taps.size(); ++t) {
-            if (stage.halfBand && t % 2 == 1) {
-                continue;  // zero but the centre, which is odd: (length - 1) / 2 = 2k + 1
+        Prepared prepared{stage.decimation, stage.taps.size(), {}, {}, {}};
+        for (unsigned phase = 0; phase < stage.decimation; ++phase) {
+            for (std::size_t t = phase; t < stage.taps.size(); t += stage.decimation) {
+                if (stage.taps[t] != 0) {
+                    prepared.values.push_back(static_cast<float>(stage.taps[t]));
+                    prepared.phases.push_back(phase);
+                    prepared.steps.push_back(t / stage.decimation);
+                }
             }
-            prepared.pairedTaps.push_back(static_cast<float>(stage.taps[t]));
-            prepared.pairedTaps.push_back(static_cast<float>(stage.taps[t]));
-        }
-        if (stage.halfBand) {
-            prepared.centre = static_cast<float>(stage.taps[(stage.taps.size() - 1) / 2]);
         }
         stages_.push_back(std::move(prepared));
     }
@@ -114,44 +113,24 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
         const Prepared& stage = stages_[j];
         std::vector<std::complex<float>>& result = j + 1 == stages_.size() ? out : buffers_[j];
         auto count = static_cast<std::size_t>(wanted[j].last - wanted[j].first);
-        result.resize(count);
-        const float* taps = stage.pairedTaps.data();
-        std::size_t tapCount = stage.pairedTaps.size() / 2;
-        if (stage.halfBand) {
-            // The two phases apart, so that the non-zero taps meet consecutive samples.
-            std::size_t pairs = in.size() / 2;
-            even_.resize(pairs + 1);
-            odd_.resize(pairs + 1);
-            const std::complex<float>* from = in.data();
-            for (std::size_t i = 0; i < pairs; ++i) {
-                even_[i] = from[2 * i];
-                odd_[i] = from[2 * i + 1];
-            }
-            if (in.size() % 2 == 1) {
-                even_[pairs] = from[in.size() - 1];
-            }
-            // Tap by tap across a tile of outputs: a few taps each, so the work runs across
-            // the outputs. Each output sums the centre first, then the taps in order.
-            std::size_t middle = (stage.length - 1) / 2;  // odd
-            constexpr std::size_t TILE = 1024;
-            auto* sums = reinterpret_cast<float*>(result.data());
-            const auto* evens = reinterpret_cast<const float*>(even_.data());
-            for (std::size_t m0 = 0; m0 < count; m0 += TILE) {
-                std::size_t tile = std::min(TILE, count - m0);
-                for (std::size_t m = m0; m < m0 + tile; ++m) {
-                    result[m] = stage.centre * odd_[m + (middle - 1) / 2];
-                }
-                for (std::size_t u = 0; u < tapCount; ++u) {
-                    kernel_.axpy(taps[2 * u], evens + 2 * (m0 + u), sums + 2 * m0, 2 * tile);
-                }
-            }
-        } else {
-            for (std::size_t m = 0; m < count; ++m) {
-                result[m] = kernel_.dot(
-                    taps, reinterpret_cast<const float*>(in.data() + m * stage.decimation),
-                    tapCount);
+        const std::size_t m = stage.decimation;
+        // Phase p's samples in a row: output k's taps of phase p meet its samples k, k + 1...
+        const std::size_t perPhase = (in.size() + m - 1) / m;
+        phased_.resize(perPhase * m);
+        for (std::size_t p = 0; p < m; ++p) {
+            std::complex<float>* row = phased_.data() + p * perPhase;
+            for (std::size_t i = 0; p + i * m < in.size(); ++i) {
+                row[i] = in[p + i * m];
             }
         }
+        offsets_.resize(stage.values.size());
+        for (std::size_t t = 0; t < stage.values.size(); ++t) {
+            offsets_[t] = 2 * (stage.phases[t] * perPhase + stage.steps[t]);
+        }
+        result.resize(count);
+        kernel_.fir(stage.values.data(), offsets_.data(), stage.values.size(),
+                    reinterpret_cast<const float*>(phased_.data()),
+                    reinterpret_cast<float*>(result.data()), 2 * count);
         in = result;
     }
 }

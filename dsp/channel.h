@@ -45,8 +45,10 @@ struct SampleRange {
 };
 SampleRange inputFor(const ChannelFilter& filter, std::int64_t first, std::int64_t last);
 
-// The filter made ready to run: taps in float, paired for the kernel, half-bands by their
-// non-zero taps alone. One a thread: it keeps its working buffers.
+// The filter made ready to run: each stage's input split into its decimation's phases, so that
+// consecutive outputs meet consecutive samples and are summed side by side; only non-zero taps
+// (a half-band's zeros are never multiplied). Each output sums its taps in one fixed order, phase
+// by phase. One a thread: it keeps its working buffers.
 class ChannelChain {
   public:
     ChannelChain(const ChannelFilter& filter, Kernel kernel);
@@ -58,17 +60,17 @@ class ChannelChain {
   private:
     struct Prepared {
         unsigned decimation;
-        bool halfBand;
-        std::size_t length;               // taps, zeros included
-        std::vector<float> pairedTaps;    // each tap twice; a half-band's even taps alone
-        float centre = 0;                 // a half-band's middle tap
+        std::size_t length;            // taps, zeros included
+        std::vector<float> values;     // the non-zero taps, by phase, then in order
+        std::vector<unsigned> phases;  // each one's t mod decimation
+        std::vector<std::size_t> steps;  // and t div decimation
     };
     ChannelFilter filter_;
     Kernel kernel_;
     std::vector<Prepared> stages_;
     std::vector<std::vector<std::complex<float>>> buffers_;
-    std::vector<std::complex<float>> even_;
-    std::vector<std::complex<float>> odd_;
+    std::vector<std::complex<float>> phased_;  // a stage's input, phase after phase
+    std::vector<std::size_t> offsets_;
 };
 
 }  // namespace dsp

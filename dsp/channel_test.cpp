@@ -151,9 +151,13 @@ TEST(ChannelChain, PiecesJoinIntoOnePassAndKernelsAgree) {
         ASSERT_EQ(joined[k], whole.out[k]) << "output " << k;
     }
     Measured plain = through(filter, 412'500, 3'000, 3'000, 2000, plainKernel());
-    for (std::size_t k = 0; k < plain.out.size(); ++k) {
-        EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(whole.out[k].real())), 1);
-        EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(whole.out[k].imag())), 1);
+    for (const Kernel& kernel : availableKernels()) {
+        SCOPED_TRACE(kernel.name);
+        Measured fast = through(filter, 412'500, 3'000, 3'000, 2000, kernel);
+        for (std::size_t k = 0; k < plain.out.size(); ++k) {
+            EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(fast.out[k].real())), 1);
+            EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(fast.out[k].imag())), 1);
+        }
     }
 }
 

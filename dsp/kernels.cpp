@@ -18,35 +18,69 @@ std::complex<float> dotPlain(const float* taps, const float* samples, std::size_
     return {i, q};
 }
 
-void axpyPlain(float a, const float* x, float* y, std::size_t count) {
+void firPlain(const float* taps, const std::size_t* offsets, std::size_t tapCount,
+              const float* samples, float* out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        y[i] += a * x[i];
+        float sum = 0;
+        for (std::size_t t = 0; t < tapCount; ++t) {
+            sum += taps[t] * samples[offsets[t] + i];
+        }
+        out[i] = sum;
     }
 }
 
 #ifdef CAPWAV_X86
-__attribute__((target("sse2"))) void axpySse2(float a, const float* x, float* y,
-                                              std::size_t count) {
-    __m128 scale = _mm_set1_ps(a);
+// Sixteen outputs at a time in four registers, every tap added to each in order: no stores until
+// an output is whole.
+__attribute__((target("sse2"))) void firSse2(const float* taps, const std::size_t* offsets,
+                                             std::size_t tapCount, const float* samples,
+                                             float* out, std::size_t count) {
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        _mm_storeu_ps(y + i, _mm_add_ps(_mm_loadu_ps(y + i), _mm_mul_ps(scale, _mm_loadu_ps(x + i))));
+    for (; i + 16 <= count; i += 16) {
+        __m128 a = _mm_setzero_ps();
+        __m128 b = _mm_setzero_ps();
+        __m128 c = _mm_setzero_ps();
+        __m128 d = _mm_setzero_ps();
+        for (std::size_t t = 0; t < tapCount; ++t) {
+            __m128 h = _mm_set1_ps(taps[t]);
+            const float* p = samples + offsets[t] + i;
+            a = _mm_add_ps(a, _mm_mul_ps(h, _mm_loadu_ps(p)));
+            b = _mm_add_ps(b, _mm_mul_ps(h, _mm_loadu_ps(p + 4)));
+            c = _mm_add_ps(c, _mm_mul_ps(h, _mm_loadu_ps(p + 8)));
+            d = _mm_add_ps(d, _mm_mul_ps(h, _mm_loadu_ps(p + 12)));
+        }
+        _mm_storeu_ps(out + i, a);
+        _mm_storeu_ps(out + i + 4, b);
+        _mm_storeu_ps(out + i + 8, c);
+        _mm_storeu_ps(out + i + 12, d);
     }
-    for (; i < count; ++i) {
-        y[i] += a * x[i];
-    }
+    firPlain(taps, offsets, tapCount, samples + i, out + i, count - i);
 }
 
-__attribute__((target("avx2,fma"))) void axpyAvx2(float a, const float* x, float* y,
-                                                  std::size_t count) {
-    __m256 scale = _mm256_set1_ps(a);
+// Thirty-two outputs at a time in four registers, fused multiply-adds.
+__attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::size_t* offsets,
+                                                 std::size_t tapCount, const float* samples,
+                                                 float* out, std::size_t count) {
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(scale, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    for (; i + 32 <= count; i += 32) {
+        __m256 a = _mm256_setzero_ps();
+        __m256 b = _mm256_setzero_ps();
+        __m256 c = _mm256_setzero_ps();
+        __m256 d = _mm256_setzero_ps();
+        for (std::size_t t = 0; t < tapCount; ++t) {
+            __m256 h = _mm256_set1_ps(taps[t]);
+            const float* p = samples + offsets[t] + i;
+            a = _mm256_fmadd_ps(h, _mm256_loadu_ps(p), a);
+            b = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 8), b);
+            c = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 16), c);
+            d = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 24), d);
+        }
+        _mm256_storeu_ps(out + i, a);
+        _mm256_storeu_ps(out + i + 8, b);
+        _mm256_storeu_ps(out + i + 16, c);
+        _mm256_storeu_ps(out + i + 24, d);
     }
-    for (; i < count; ++i) {
-        y[i] += a * x[i];
-    }
+    firPlain(taps, offsets, tapCount, samples + i, out + i, count - i);
 }
 
 // Two complex samples a vector, two vectors in flight; the lanes summed in one order at the end.
@@ -99,7 +133,7 @@ __attribute__((target("avx2,fma"))) std::complex<float> dotAvx2(const float* tap
 }  // namespace
 
 Kernel plainKernel() {
-    return {"plain", dotPlain, axpyPlain};
+    return {"plain", dotPlain, firPlain};
 }
 
 std::vector<Kernel> availableKernels() {
@@ -107,10 +141,10 @@ std::vector<Kernel> availableKernels() {
 #ifdef CAPWAV_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) {
-        kernels.push_back({"sse2", dotSse2, axpySse2});
+        kernels.push_back({"sse2", dotSse2, firSse2});
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        kernels.push_back({"avx2-fma", dotAvx2, axpyAvx2});
+        kernels.push_back({"avx2-fma", dotAvx2, firAvx2});
     }
 #endif
     return kernels;

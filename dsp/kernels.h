@@ -16,13 +16,15 @@ namespace dsp {
 using DotKernel = std::complex<float> (*)(const float* pairedTaps, const float* samples,
                                            std::size_t count);
 
-// y[i] += a · x[i] for i < count: a half-band's taps, one at a time across all its outputs.
-using AxpyKernel = void (*)(float a, const float* x, float* y, std::size_t count);
+// out[i] = Σ taps[t] · samples[offsets[t] + i] for i < count, the taps in order: a filter
+// stage's outputs side by side, each tap meeting its phase's samples. Floats: I and Q alike.
+using FirKernel = void (*)(const float* taps, const std::size_t* offsets, std::size_t tapCount,
+                           const float* samples, float* out, std::size_t count);
 
 struct Kernel {
     std::string_view name;
     DotKernel dot;
-    AxpyKernel axpy;
+    FirKernel fir;
 };
 
 Kernel plainKernel();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support.h"
 #include "wav/little_endian.h"
+#include "wav/wave_output.h"
 
 namespace edit {
 namespace {
@@ -189,6 +191,86 @@ TEST(PlanImport, RatesAndDataThatDoNotFit) {
     rate.frequency = 1;
     ImportInput unwhole = sigmf(head + R"(2400000.5}, "captures": [{"core:sample_start": 0}]})", 8);
     EXPECT_EQ(planOf(planImport(unwhole, rate, NO_ZONE)).front().planned.frames, 2u);
+}
+
+// Every WAV sample kind a recorder writes becomes the 16-bit one of its formula; the output's
+// frames are the input's whole frames.
+TEST(PlanImport, AWavsSamplesByTheirKind) {
+    struct Case {
+        std::uint16_t tag;
+        std::uint16_t channels;
+        std::uint16_t bits;
+        bool extensible;
+        std::optional<wav::SampleFormat> format;  // or refused
+    } cases[] = {
+        {1, 2, 8, false, wav::SampleFormat::unsigned8},
+        {1, 2, 16, false, wav::SampleFormat::signed16},
+        {1, 2, 24, false, wav::SampleFormat::signed24},
+        {1, 2, 32, false, wav::SampleFormat::signed32},
+        {3, 2, 32, false, wav::SampleFormat::float32},
+        {3, 2, 64, false, wav::SampleFormat::float64},
+        {1, 2, 24, true, wav::SampleFormat::signed24},
+        {3, 2, 64, true, wav::SampleFormat::float64},
+        {1, 2, 12, false, std::nullopt},
+        {3, 2, 16, false, std::nullopt},
+        {1, 1, 16, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.bits) +
+                     (c.extensible ? " extensible" : ""));
+        std::uint16_t block = static_cast<std::uint16_t>(c.channels * c.bits / 8);
+        wav::ByteWriter fmt;
+        fmt.u16(c.extensible ? 0xFFFE : c.tag);
+        fmt.u16(c.channels);
+        fmt.u32(48000);
+        fmt.u32(48000u * block);
+        fmt.u16(block);
+        fmt.u16(c.bits);
+        if (c.extensible) {
+            fmt.u16(22);
+            fmt.u16(c.bits);
+            fmt.u32(3);
+            fmt.u16(c.tag);
+            for (std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
+                                   0x38, 0x9B, 0x71}) {
+                fmt.u16(b);  // placeholder, overwritten below
+            }
+        }
+        std::vector<std::uint8_t> body = fmt.bytes();
+        if (c.extensible) {
+            const std::uint8_t guid[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                         0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            body.resize(24 + 2);
+            body.insert(body.end(), std::begin(guid), std::end(guid));
+        }
+        const wav::HeaderChunk chunks[] = {{"fmt ", body}};
+        std::uint64_t dataBytes = 10ull * block + 1;  // and a byte short of a frame
+        std::vector<std::uint8_t> header = wav::buildHeader(chunks, dataBytes, 10);
+        testing_support::MemorySource file(std::string(header.begin(), header.end()),
+                                           header.size() + dataBytes);
+        wav::LoadedRecording loaded = wav::loadRecording(file);
+        ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
+        ImportInput input;
+        input.kind = ImportKind::wave;
+        input.path = "rec.wav";
+        input.recording = loaded.recording;
+        ImportOptions options;
+        options.frequency = 1;
+        options.start = Milliseconds{};
+        Planned planned = planImport(input, options, NO_ZONE);
+        if (!c.format) {
+            EXPECT_TRUE(std::holds_alternative<Refusal>(planned));
+            continue;
+        }
+        Plan plan = planOf(planned);
+        ASSERT_EQ(plan.size(), 1u);
+        ASSERT_EQ(plan[0].planned.ranges.size(), 1u);
+        EXPECT_EQ(plan[0].planned.ranges[0].format, *c.format);
+        EXPECT_EQ(plan[0].planned.ranges[0].length, 10u * block);
+        EXPECT_EQ(plan[0].planned.dataBytes(), 40u);
+        EXPECT_EQ(plan[0].planned.path, "rec.imported.wav");
+        EXPECT_EQ(plan[0].remarks, ", the last 1 bytes left out: less than a frame");
+    }
 }
 
 }  // namespace
