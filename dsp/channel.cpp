@@ -116,7 +116,7 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
         const std::size_t m = stage.decimation;
         // Phase p's samples in a row: output k's taps of phase p meet its samples k, k + 1...
         const std::size_t perPhase = (in.size() + m - 1) / m;
-        phased_.resize(perPhase * m);
+        phased_.resize(perPhase * m + FIR_PADDING / 2);  // the vector kernels' padding
         for (std::size_t p = 0; p < m; ++p) {
             std::complex<float>* row = phased_.data() + p * perPhase;
             for (std::size_t i = 0; p + i * m < in.size(); ++i) {

@@ -8,16 +8,6 @@
 namespace dsp {
 namespace {
 
-std::complex<float> dotPlain(const float* taps, const float* samples, std::size_t count) {
-    float i = 0;
-    float q = 0;
-    for (std::size_t t = 0; t < count; ++t) {
-        i += taps[2 * t] * samples[2 * t];
-        q += taps[2 * t + 1] * samples[2 * t + 1];
-    }
-    return {i, q};
-}
-
 void firPlain(const float* taps, const std::size_t* offsets, std::size_t tapCount,
               const float* samples, float* out, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -54,7 +44,19 @@ __attribute__((target("sse2"))) void firSse2(const float* taps, const std::size_
         _mm_storeu_ps(out + i + 8, c);
         _mm_storeu_ps(out + i + 12, d);
     }
-    firPlain(taps, offsets, tapCount, samples + i, out + i, count - i);
+    // The last few as the others, four at a time, from the samples' padding: an output's sum
+    // must not depend on where a piece of the work ends.
+    for (; i < count; i += 4) {
+        __m128 a = _mm_setzero_ps();
+        for (std::size_t t = 0; t < tapCount; ++t) {
+            a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(taps[t]), _mm_loadu_ps(samples + offsets[t] + i)));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, a);
+        for (std::size_t k = 0; k < 4 && i + k < count; ++k) {
+            out[i + k] = lanes[k];
+        }
+    }
 }
 
 // Thirty-two outputs at a time in four registers, fused multiply-adds.
@@ -80,60 +82,27 @@ __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::s
         _mm256_storeu_ps(out + i + 16, c);
         _mm256_storeu_ps(out + i + 24, d);
     }
-    firPlain(taps, offsets, tapCount, samples + i, out + i, count - i);
+    // The last few as the others, eight at a time, from the samples' padding: an output's sum
+    // must not depend on where a piece of the work ends.
+    for (; i < count; i += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (std::size_t t = 0; t < tapCount; ++t) {
+            a = _mm256_fmadd_ps(_mm256_set1_ps(taps[t]), _mm256_loadu_ps(samples + offsets[t] + i), a);
+        }
+        alignas(32) float lanes[8];
+        _mm256_store_ps(lanes, a);
+        for (std::size_t k = 0; k < 8 && i + k < count; ++k) {
+            out[i + k] = lanes[k];
+        }
+    }
 }
 
-// Two complex samples a vector, two vectors in flight; the lanes summed in one order at the end.
-__attribute__((target("sse2"))) std::complex<float> dotSse2(const float* taps,
-                                                            const float* samples,
-                                                            std::size_t count) {
-    __m128 a = _mm_setzero_ps();
-    __m128 b = _mm_setzero_ps();
-    std::size_t t = 0;
-    for (; t + 4 <= count; t += 4) {
-        a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(taps + 2 * t), _mm_loadu_ps(samples + 2 * t)));
-        b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(taps + 2 * t + 4),
-                                     _mm_loadu_ps(samples + 2 * t + 4)));
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, _mm_add_ps(a, b));
-    float i = lanes[0] + lanes[2];
-    float q = lanes[1] + lanes[3];
-    for (; t < count; ++t) {
-        i += taps[2 * t] * samples[2 * t];
-        q += taps[2 * t + 1] * samples[2 * t + 1];
-    }
-    return {i, q};
-}
-
-// Four complex samples a vector, two vectors in flight, fused multiply-adds.
-__attribute__((target("avx2,fma"))) std::complex<float> dotAvx2(const float* taps,
-                                                                const float* samples,
-                                                                std::size_t count) {
-    __m256 a = _mm256_setzero_ps();
-    __m256 b = _mm256_setzero_ps();
-    std::size_t t = 0;
-    for (; t + 8 <= count; t += 8) {
-        a = _mm256_fmadd_ps(_mm256_loadu_ps(taps + 2 * t), _mm256_loadu_ps(samples + 2 * t), a);
-        b = _mm256_fmadd_ps(_mm256_loadu_ps(taps + 2 * t + 8),
-                            _mm256_loadu_ps(samples + 2 * t + 8), b);
-    }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, _mm256_add_ps(a, b));
-    float i = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
-    float q = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
-    for (; t < count; ++t) {
-        i += taps[2 * t] * samples[2 * t];
-        q += taps[2 * t + 1] * samples[2 * t + 1];
-    }
-    return {i, q};
-}
 #endif
 
 }  // namespace
 
 Kernel plainKernel() {
-    return {"plain", dotPlain, firPlain};
+    return {"plain", firPlain};
 }
 
 std::vector<Kernel> availableKernels() {
@@ -141,10 +110,10 @@ std::vector<Kernel> availableKernels() {
 #ifdef CAPWAV_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) {
-        kernels.push_back({"sse2", dotSse2, firSse2});
+        kernels.push_back({"sse2", firSse2});
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        kernels.push_back({"avx2-fma", dotAvx2, firAvx2});
+        kernels.push_back({"avx2-fma", firAvx2});
     }
 #endif
     return kernels;
