@@ -97,42 +97,82 @@ ChannelChain::ChannelChain(const ChannelFilter& filter, Kernel kernel)
     }
 }
 
-void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t first,
-                       std::int64_t last, std::vector<std::complex<float>>& out) {
-    // The outputs each stage must give, from the last back.
-    std::vector<SampleRange> wanted(stages_.size());
+std::vector<SampleRange> ChannelChain::wanted(std::int64_t first, std::int64_t last) const {
+    std::vector<SampleRange> ranges(stages_.size() + 1);
     SampleRange range{first, last};
     for (std::size_t j = stages_.size(); j-- > 0;) {
-        wanted[j] = range;
+        ranges[j + 1] = range;
         auto half = static_cast<std::int64_t>((stages_[j].length - 1) / 2);
         auto m = static_cast<std::int64_t>(stages_[j].decimation);
         range = {range.first * m - half, (range.last - 1) * m + half + 1};
     }
-    std::span<const std::complex<float>> in = input;
+    ranges[0] = range;  // the input
+    return ranges;
+}
+
+void ChannelChain::split(std::size_t j, std::span<const std::complex<float>> in) {
+    const std::size_t m = stages_[j].decimation;
+    perPhase_ = (in.size() + m - 1) / m;
+    phased_.resize(perPhase_ * m + FIR_PADDING / 2);  // the vector kernels' padding
+    for (std::size_t p = 0; p < m; ++p) {
+        std::complex<float>* row = phased_.data() + p * perPhase_;
+        for (std::size_t i = 0; p + i * m < in.size(); ++i) {
+            row[i] = in[p + i * m];
+        }
+    }
+}
+
+void ChannelChain::filter(const std::vector<SampleRange>& wanted,
+                          std::vector<std::complex<float>>& out) {
     for (std::size_t j = 0; j < stages_.size(); ++j) {
         const Prepared& stage = stages_[j];
-        std::vector<std::complex<float>>& result = j + 1 == stages_.size() ? out : buffers_[j];
-        auto count = static_cast<std::size_t>(wanted[j].last - wanted[j].first);
-        const std::size_t m = stage.decimation;
-        // Phase p's samples in a row: output k's taps of phase p meet its samples k, k + 1...
-        const std::size_t perPhase = (in.size() + m - 1) / m;
-        phased_.resize(perPhase * m + FIR_PADDING / 2);  // the vector kernels' padding
-        for (std::size_t p = 0; p < m; ++p) {
-            std::complex<float>* row = phased_.data() + p * perPhase;
-            for (std::size_t i = 0; p + i * m < in.size(); ++i) {
-                row[i] = in[p + i * m];
-            }
+        if (j > 0) {
+            split(j, buffers_[j - 1]);
         }
+        std::vector<std::complex<float>>& result = j + 1 == stages_.size() ? out : buffers_[j];
+        auto count = static_cast<std::size_t>(wanted[j + 1].last - wanted[j + 1].first);
+        // Phase p's samples in a row: output k's taps of phase p meet its samples k, k + 1...
         offsets_.resize(stage.values.size());
         for (std::size_t t = 0; t < stage.values.size(); ++t) {
-            offsets_[t] = 2 * (stage.phases[t] * perPhase + stage.steps[t]);
+            offsets_[t] = 2 * (stage.phases[t] * perPhase_ + stage.steps[t]);
         }
         result.resize(count);
         kernel_.fir(stage.values.data(), offsets_.data(), stage.values.size(),
                     reinterpret_cast<const float*>(phased_.data()),
                     reinterpret_cast<float*>(result.data()), 2 * count);
-        in = result;
     }
+}
+
+void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t first,
+                       std::int64_t last, std::vector<std::complex<float>>& out) {
+    std::vector<SampleRange> ranges = wanted(first, last);
+    split(0, input);
+    filter(ranges, out);
+}
+
+void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t first,
+                       std::int64_t last, std::vector<std::complex<float>>& out) {
+    std::vector<SampleRange> ranges = wanted(first, last);
+    const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
+    const std::size_t m = stages_.front().decimation;
+    perPhase_ = (count + m - 1) / m;
+    phased_.resize(perPhase_ * m + FIR_PADDING / 2);
+    // A short run shifted at a time, then dealt out to the phases while it is in the cache; a
+    // run is whole decimations long, so each starts at phase 0.
+    const std::size_t run = 512 * m;
+    shifted_.resize(run);
+    for (std::size_t done = 0; done < count; done += run) {
+        std::size_t n = std::min(run, count - done);
+        shift.apply(iq + 2 * done, n, ranges[0].first + static_cast<std::int64_t>(done),
+                    shifted_.data());
+        for (std::size_t p = 0; p < m; ++p) {
+            std::complex<float>* row = phased_.data() + p * perPhase_ + done / m;
+            for (std::size_t i = 0; p + i * m < n; ++i) {
+                row[i] = shifted_[p + i * m];
+            }
+        }
+    }
+    filter(ranges, out);
 }
 
 }  // namespace dsp

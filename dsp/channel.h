@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/kernels.h"
+#include "dsp/shift.h"
 
 namespace dsp {
 
@@ -56,6 +57,10 @@ class ChannelChain {
     // Outputs [first, last) from `input`, the shifted samples inputFor(first, last) names.
     void run(std::span<const std::complex<float>> input, std::int64_t first, std::int64_t last,
              std::vector<std::complex<float>>& out);
+    // The same from the 16-bit I/Q samples inputFor(first, last) names, shifted on their way
+    // into the first stage: the same outputs, one pass over the samples fewer.
+    void run(const Shift& shift, const std::int16_t* iq, std::int64_t first, std::int64_t last,
+             std::vector<std::complex<float>>& out);
 
   private:
     struct Prepared {
@@ -70,7 +75,16 @@ class ChannelChain {
     std::vector<Prepared> stages_;
     std::vector<std::vector<std::complex<float>>> buffers_;
     std::vector<std::complex<float>> phased_;  // a stage's input, phase after phase
+    std::size_t perPhase_ = 0;                 // samples of each phase there
     std::vector<std::size_t> offsets_;
+    std::vector<std::complex<float>> shifted_;
+
+    // The outputs each stage gives for [first, last), from the last back.
+    std::vector<SampleRange> wanted(std::int64_t first, std::int64_t last) const;
+    // `in` split into stage j's phases, into phased_.
+    void split(std::size_t j, std::span<const std::complex<float>> in);
+    // The stages from the first, whose input phased_ holds, to the last.
+    void filter(const std::vector<SampleRange>& wanted, std::vector<std::complex<float>>& out);
 };
 
 }  // namespace dsp

@@ -301,7 +301,6 @@ platform::Status Extraction::produce() {
         std::int64_t p0 = k0 + (k1 - k0) * t / threads_;
         std::int64_t p1 = k0 + (k1 - k0) * (t + 1) / threads_;
         std::vector<std::int16_t> raw;
-        std::vector<std::complex<float>> shifted;
         std::vector<std::complex<float>> out;
         for (std::int64_t q0 = p0; q0 < p1; q0 += turn) {
             std::int64_t q1 = std::min(p1, q0 + turn);
@@ -310,10 +309,8 @@ platform::Status Extraction::produce() {
                 failed[t] = read;
                 return;
             }
-            shifted.resize(static_cast<std::size_t>(need.last - need.first));
             for (std::size_t c = 0; c < channels; ++c) {
-                shifts_[c].apply(raw.data(), shifted.size(), need.first, shifted.data());
-                chains_[t]->run(shifted, q0, q1, out);
+                chains_[t]->run(shifts_[c], raw.data(), q0, q1, out);
                 std::int16_t* to = made[c].data() + 2 * (q0 - k0);
                 const float gain = static_cast<float>(plan_.gain);
                 for (std::size_t i = 0; i < out.size(); ++i) {
