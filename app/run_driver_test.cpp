@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -318,9 +318,8 @@ class BufferedDisk final : public platform::Disk {
 // instead of stalling the suite.
 int boundedRun(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                platform::Disk& disk) {
-    std::future<int> status = std::async(std::launch::async, [&] {
-        return runConversion(arguments, in, out, disk);
-    });
+    std::future<int> status =
+        std::async(std::launch::async, [&] { return runConversion(arguments, in, out, disk); });
     if (status.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         std::fprintf(stderr, "the run did not end within 60 s\n");
         std::_Exit(1);
@@ -345,16 +344,18 @@ TEST(ConvertCapture, ACaptureThatGrowsOnTheRealDiskCopiesOnlyItsAnnouncedLength)
     std::istream in(&answers);
     std::ostringstream console;
     EXPECT_EQ(boundedRun({"grow.dat"}, in, console, platform::systemDisk()), EXIT_ALL_CONVERTED);
-    EXPECT_EQ(console.str(),
-              "\ngrow.dat\n" + std::to_string(length) +
-                  " bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> grow.dat.wav\n\n");
+    EXPECT_EQ(
+        console.str(),
+        "\ngrow.dat\n" + std::to_string(length) +
+            " bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> grow.dat.wav\n\n");
     EXPECT_EQ(std::filesystem::file_size(scratch.path() / "grow.dat.wav"),
               wav::WAVE_HEADER_SIZE + length);
 }
 
 TEST(ConvertCapture, ACaptureThatShrinksWhileCapwavWaitsIsAReadFailure) {
     BufferedDisk buffered;
-    for (platform::Disk* disk : {&platform::systemDisk(), static_cast<platform::Disk*>(&buffered)}) {
+    for (platform::Disk* disk :
+         {&platform::systemDisk(), static_cast<platform::Disk*>(&buffered)}) {
         SCOPED_TRACE(disk == &buffered ? "through the buffer" : "in the kernel where it can");
         testing_support::ScratchDirectory scratch;
         std::filesystem::path capture = scratch.path() / "shrink.dat";

@@ -65,9 +65,9 @@ class ChannelChain {
   private:
     struct Prepared {
         unsigned decimation;
-        std::size_t length;            // taps, zeros included
-        std::vector<float> values;     // the non-zero taps, by phase, then in order
-        std::vector<unsigned> phases;  // each one's t mod decimation
+        std::size_t length;              // taps, zeros included
+        std::vector<float> values;       // the non-zero taps, by phase, then in order
+        std::vector<unsigned> phases;    // each one's t mod decimation
         std::vector<std::size_t> steps;  // and t div decimation
     };
     ChannelFilter filter_;

@@ -22,12 +22,10 @@ struct Design {
 };
 
 const Design DESIGNS[] = {
-    {2'400'000, 50, 40'000},  // 48 kHz
-    {2'000'000, 50, 32'000},  // 40 kHz
+    {2'400'000, 50, 40'000},    // 48 kHz
+    {2'000'000, 50, 32'000},    // 40 kHz
     {10'000'000, 40, 200'000},  // 250 kHz
-    {96'000, 2, 40'000},
-    {144'000, 3, 40'000},
-    {336'000, 7, 40'000},
+    {96'000, 2, 40'000},       {144'000, 3, 40'000}, {336'000, 7, 40'000},
 };
 
 // The cascade's response over a grid, in double precision: flat within ±0.05 dB across the band
@@ -155,8 +153,10 @@ TEST(ChannelChain, PiecesJoinIntoOnePassAndKernelsAgree) {
         SCOPED_TRACE(kernel.name);
         Measured fast = through(filter, 412'500, 3'000, 3'000, 2000, kernel);
         for (std::size_t k = 0; k < plain.out.size(); ++k) {
-            EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(fast.out[k].real())), 1);
-            EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(fast.out[k].imag())), 1);
+            EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(fast.out[k].real())),
+                      1);
+            EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(fast.out[k].imag())),
+                      1);
         }
     }
 }
@@ -168,18 +168,22 @@ TEST(Shift, ATurnAfterAThousandMillionSamplesIsExact) {
     Shift shift(412'500, rate);
     EXPECT_EQ(shift.phaseOf(0), 0u);
     EXPECT_EQ(shift.phaseOf(1), 412'500u);
-    EXPECT_EQ(shift.phaseOf(1'000'000'000), static_cast<std::uint32_t>(412'500ull * 1'000'000'000 % rate));
+    EXPECT_EQ(shift.phaseOf(1'000'000'000),
+              static_cast<std::uint32_t>(412'500ull * 1'000'000'000 % rate));
     EXPECT_EQ(shift.phaseOf(-1), rate - 412'500u);
     Shift negative(-250'000, rate);
     EXPECT_EQ(negative.phaseOf(3), (rate - 250'000u) * 3 % rate);
     // A tone at the offset, sampled far into a long recording: it stays at 0 Hz, phase 0.
-    for (std::int64_t n0 : {std::int64_t{0}, std::int64_t{1'000'000'000} - 3,
-                            std::int64_t{1} << 40}) {
+    for (std::int64_t n0 :
+         {std::int64_t{0}, std::int64_t{1'000'000'000} - 3, std::int64_t{1} << 40}) {
         std::vector<std::int16_t> iq;
         for (std::int64_t n = n0; n < n0 + 3000; ++n) {
-            double turn = static_cast<double>(412'500ull * static_cast<std::uint64_t>(n) % rate) / rate;
-            iq.push_back(static_cast<std::int16_t>(std::lround(30000 * std::cos(2 * std::numbers::pi * turn))));
-            iq.push_back(static_cast<std::int16_t>(std::lround(30000 * std::sin(2 * std::numbers::pi * turn))));
+            double turn =
+                static_cast<double>(412'500ull * static_cast<std::uint64_t>(n) % rate) / rate;
+            iq.push_back(static_cast<std::int16_t>(
+                std::lround(30000 * std::cos(2 * std::numbers::pi * turn))));
+            iq.push_back(static_cast<std::int16_t>(
+                std::lround(30000 * std::sin(2 * std::numbers::pi * turn))));
         }
         std::vector<std::complex<float>> out(3000);
         shift.apply(iq.data(), out.size(), n0, out.data());

@@ -30,8 +30,7 @@ double kaiserBeta(double attenuationDb) {
 }
 
 std::size_t kaiserOrder(double attenuationDb, double width) {
-    return static_cast<std::size_t>(
-        std::ceil((attenuationDb - 7.95) / (14.36 * width)));
+    return static_cast<std::size_t>(std::ceil((attenuationDb - 7.95) / (14.36 * width)));
 }
 
 // sinc at `cutoff` (a fraction of the rate) under a Kaiser window of `length` taps.
@@ -42,7 +41,8 @@ std::vector<double> windowedSinc(double cutoff, std::size_t length, double beta)
     for (std::size_t n = 0; n < length; ++n) {
         double t = static_cast<double>(n) - middle;
         double ratio = middle == 0 ? 0 : t / middle;
-        double window = besselI0(beta * std::sqrt(std::max(0.0, 1 - ratio * ratio))) / besselI0(beta);
+        double window =
+            besselI0(beta * std::sqrt(std::max(0.0, 1 - ratio * ratio))) / besselI0(beta);
         double x = 2 * cutoff * t;
         double sinc = t == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
         taps[n] = 2 * cutoff * sinc * window;

@@ -23,8 +23,8 @@ void firPlain(const float* taps, const std::size_t* offsets, std::size_t tapCoun
 // Sixteen outputs at a time in four registers, every tap added to each in order: no stores until
 // an output is whole.
 __attribute__((target("sse2"))) void firSse2(const float* taps, const std::size_t* offsets,
-                                             std::size_t tapCount, const float* samples,
-                                             float* out, std::size_t count) {
+                                             std::size_t tapCount, const float* samples, float* out,
+                                             std::size_t count) {
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         __m128 a = _mm_setzero_ps();
@@ -49,7 +49,8 @@ __attribute__((target("sse2"))) void firSse2(const float* taps, const std::size_
     for (; i < count; i += 4) {
         __m128 a = _mm_setzero_ps();
         for (std::size_t t = 0; t < tapCount; ++t) {
-            a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(taps[t]), _mm_loadu_ps(samples + offsets[t] + i)));
+            a = _mm_add_ps(
+                a, _mm_mul_ps(_mm_set1_ps(taps[t]), _mm_loadu_ps(samples + offsets[t] + i)));
         }
         alignas(16) float lanes[4];
         _mm_store_ps(lanes, a);
@@ -87,7 +88,8 @@ __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::s
     for (; i < count; i += 8) {
         __m256 a = _mm256_setzero_ps();
         for (std::size_t t = 0; t < tapCount; ++t) {
-            a = _mm256_fmadd_ps(_mm256_set1_ps(taps[t]), _mm256_loadu_ps(samples + offsets[t] + i), a);
+            a = _mm256_fmadd_ps(_mm256_set1_ps(taps[t]), _mm256_loadu_ps(samples + offsets[t] + i),
+                                a);
         }
         alignas(32) float lanes[8];
         _mm256_store_ps(lanes, a);

@@ -26,7 +26,8 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
         }
         for (std::size_t count : {1u, 15u, 16u, 31u, 32u, 33u, 100u, 2048u}) {
             std::vector<float> plain(count);
-            plainKernel().fir(values.data(), offsets.data(), taps, samples.data(), plain.data(), count);
+            plainKernel().fir(values.data(), offsets.data(), taps, samples.data(), plain.data(),
+                              count);
             for (std::size_t i = 0; i < count; ++i) {
                 double exact = 0;
                 for (std::size_t t = 0; t < taps; ++t) {

@@ -28,8 +28,8 @@ Shift::Shift(std::int64_t offset, std::uint32_t rate) : rate_(rate) {
 }
 
 std::uint32_t Shift::phaseOf(std::int64_t n) const {
-    std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-(n + 1)) + 1
-                                    : static_cast<std::uint64_t>(n);
+    std::uint64_t magnitude =
+        n < 0 ? static_cast<std::uint64_t>(-(n + 1)) + 1 : static_cast<std::uint64_t>(n);
     std::uint64_t phase = mulMod(step_, magnitude, rate_);
     return static_cast<std::uint32_t>(n < 0 && phase != 0 ? rate_ - phase : phase);
 }
@@ -46,7 +46,8 @@ void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
         std::int64_t at = n + static_cast<std::int64_t>(done);
         std::int64_t within = ((at % BLOCK) + BLOCK) % BLOCK;
         std::complex<double> anchor = phasorAt(at - within);
-        std::size_t run = std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
+        std::size_t run =
+            std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
         // Products written out, in float: std::complex's own checks for infinities on every
         // one would cost more than the rest. A float's rounding of the phase is far below what
         // 16-bit samples show.

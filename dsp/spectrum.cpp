@@ -102,7 +102,8 @@ std::vector<float> averageSpectrum(const std::vector<std::vector<float>>& rows) 
     }
     std::vector<float> average(FFT_SIZE);
     for (std::size_t column = 0; column < FFT_SIZE; ++column) {
-        average[column] = toDb(rows.empty() ? 0.0 : power[column] / static_cast<double>(rows.size()));
+        average[column] =
+            toDb(rows.empty() ? 0.0 : power[column] / static_cast<double>(rows.size()));
     }
     return average;
 }

@@ -36,8 +36,8 @@ std::string hz(std::int64_t value) {
 bool toSample(float x, std::int16_t& sample) {
     float rounded = std::round(x);
     bool limited = !(rounded <= 32767.0f && rounded >= -32768.0f);
-    sample = static_cast<std::int16_t>(std::isnan(rounded) ? 0.0f
-                                                           : std::clamp(rounded, -32768.0f, 32767.0f));
+    sample = static_cast<std::int16_t>(
+        std::isnan(rounded) ? 0.0f : std::clamp(rounded, -32768.0f, 32767.0f));
     return limited;
 }
 
@@ -70,7 +70,10 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
     }
     std::vector<std::uint32_t> rates = allowedRates(rate, options.width);
     if (rates.empty()) {
-        return refused(input, "a band of " + hz(options.width) + " needs a rate of at least 1.2 times it, and the recording's is " + hz(rate));
+        return refused(input,
+                       "a band of " + hz(options.width) +
+                           " needs a rate of at least 1.2 times it, and the recording's is " +
+                           hz(rate));
     }
     std::uint32_t outputRate = rates.back();
     if (options.rate) {
@@ -87,10 +90,12 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
             if (above != rates.rend()) {
                 nearest += (nearest.empty() ? "" : " and ") + hz(*above);
             }
-            return refused(input, hz(*options.rate) + " is not a rate this recording gives a band of " +
-                                      hz(options.width) + " (" + hz(rate) +
-                                      " divided by a whole number, at least 1.2 times the band): the nearest are " +
-                                      nearest);
+            return refused(
+                input,
+                hz(*options.rate) + " is not a rate this recording gives a band of " +
+                    hz(options.width) + " (" + hz(rate) +
+                    " divided by a whole number, at least 1.2 times the band): the nearest are " +
+                    nearest);
         }
         outputRate = *options.rate;
     }
@@ -102,7 +107,9 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
         std::int64_t offset = channel.offset;
         if (channel.centre) {
             if (centre == 0) {
-                return refused(input, "--centre needs the recording's centre, and it has no binary auxi that gives one: give --offset");
+                return refused(input,
+                               "--centre needs the recording's centre, and it has no binary auxi "
+                               "that gives one: give --offset");
             }
             offset = static_cast<std::int64_t>(*channel.centre) - static_cast<std::int64_t>(centre);
         }
@@ -144,7 +151,8 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
         if (options.output) {
             path = *options.output;
         } else if (channelCentre) {
-            path = platform::besidePath(input.path, "." + std::to_string(*channelCentre) + "Hz.wav");
+            path =
+                platform::besidePath(input.path, "." + std::to_string(*channelCentre) + "Hz.wav");
         } else {
             path = platform::besidePath(input.path, ".channel" + std::to_string(k + 1) + ".wav");
         }
@@ -185,9 +193,7 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
 class Extraction::ChannelSource final : public platform::Source {
   public:
     ChannelSource(Extraction& owner, std::size_t index) : owner_(owner), index_(index) {}
-    std::optional<std::uint64_t> length() const override {
-        return owner_.plan_.outputFrames * 4;
-    }
+    std::optional<std::uint64_t> length() const override { return owner_.plan_.outputFrames * 4; }
     platform::FileTimes times() const override { return owner_.recording_.times(); }
     std::optional<platform::FileId> id() const override { return std::nullopt; }
     platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
@@ -259,7 +265,8 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
     raw.assign(static_cast<std::size_t>(2 * (last - first)), 0);
     const std::int64_t base = static_cast<std::int64_t>(plan_.first);
     std::int64_t from = std::max<std::int64_t>(first + base, 0);
-    std::int64_t to = std::min<std::int64_t>(last + base, static_cast<std::int64_t>(recordingFrames_));
+    std::int64_t to =
+        std::min<std::int64_t>(last + base, static_cast<std::int64_t>(recordingFrames_));
     auto* bytes = reinterpret_cast<std::byte*>(raw.data());
     const std::uint64_t origin = static_cast<std::uint64_t>(base + first) * 4;
     for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
@@ -291,10 +298,11 @@ platform::Status Extraction::produce() {
     const std::size_t channels = plan_.offsets.size();
     std::vector<std::vector<std::int16_t>> made(
         channels, std::vector<std::int16_t>(static_cast<std::size_t>(2 * (k1 - k0))));
-    std::vector<std::vector<std::uint64_t>> clipped(threads_, std::vector<std::uint64_t>(channels, 0));
+    std::vector<std::vector<std::uint64_t>> clipped(threads_,
+                                                    std::vector<std::uint64_t>(channels, 0));
     std::vector<platform::Status> failed(threads_);
-    const std::int64_t turn =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
+    const std::int64_t turn = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
     // Each thread its share of the block, read and filtered a turn at a time, each turn with the
     // real samples before it as the filters' history.
     auto work = [&](unsigned t) {

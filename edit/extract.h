@@ -35,7 +35,7 @@ struct ExtractOptions {
 
 struct ExtractPlan {
     dsp::ChannelFilter filter;
-    std::uint64_t first = 0;         // the span's first frame
+    std::uint64_t first = 0;  // the span's first frame
     std::uint64_t spanFrames = 0;
     std::uint64_t outputFrames = 0;  // ceil(spanFrames / decimation)
     double gain = 1;
@@ -72,7 +72,8 @@ class Extraction {
     // Fills every channel's samples with the next block; a read error of the recording is kept.
     platform::Status produce();
     // Frames [first, last) from the span's first, zeros outside the recording, into `raw`.
-    platform::Status readFrames(std::int64_t first, std::int64_t last, std::vector<std::int16_t>& raw);
+    platform::Status readFrames(std::int64_t first, std::int64_t last,
+                                std::vector<std::int16_t>& raw);
 
     platform::Source& recording_;
     const ExtractPlan& plan_;

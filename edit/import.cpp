@@ -315,8 +315,8 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
             }
             layout.format = std::get<wav::SampleFormat>(format);
             layout.parts.push_back(wholePart(recording.report.data->offset,
-                                             recording.report.data->there(),
-                                             recording.frameSize(), layout.leftOut));
+                                             recording.report.data->there(), recording.frameSize(),
+                                             layout.leftOut));
             fileFrequency = recording.centreFrequency();
             if (fileFrequency == 0u) {
                 fileFrequency.reset();
@@ -351,8 +351,8 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
     if (options.frequency) {
         frequency = Sourced<std::uint32_t>{*options.frequency, From::option};
     } else if (lead.frequency || fileFrequency) {
-        frequency = Sourced<std::uint32_t>{lead.frequency ? *lead.frequency : *fileFrequency,
-                                           From::file};
+        frequency =
+            Sourced<std::uint32_t>{lead.frequency ? *lead.frequency : *fileFrequency, From::file};
     } else if (named.frequency) {
         frequency = Sourced<std::uint32_t>{*named.frequency, From::name};
     }
@@ -402,8 +402,9 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
             From::fileTimes};
     }
     if (options.utcOffset && nameNote.empty()) {
-        return refused(input, "--utc-offset is for a local time read from a name, and its start "
-                              "is not one");
+        return refused(input,
+                       "--utc-offset is for a local time read from a name, and its start "
+                       "is not one");
     }
 
     // The outputs' names: OUT or the default, in parts where there are several.
@@ -429,8 +430,7 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         }
         wav::RecordingTimes times{
             wav::toSystemTime(partStart.value),
-            wav::toSystemTime(
-                wav::instantAfterFrames(partStart.value, part.frames, rate->value))};
+            wav::toSystemTime(wav::instantAfterFrames(partStart.value, part.frames, rate->value))};
         std::vector<std::uint8_t> auxi = wav::buildAuxiInfo(times, partFrequency.value);
         if (input.kind == ImportKind::wave && input.recording->hasBinaryAuxi()) {
             // The input's own auxi, with the times and the frequency made right.
@@ -457,10 +457,9 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         }
         output.auxi = wav::AuxiNote::times;
         output.times = times;
-        std::string note = sourcesText({{"frequency", partFrequency.from},
-                                        {"rate", rate->from},
-                                        {"start", partStart.from}},
-                                       partStart.from == From::name ? nameNote : "");
+        std::string note = sourcesText(
+            {{"frequency", partFrequency.from}, {"rate", rate->from}, {"start", partStart.from}},
+            partStart.from == From::name ? nameNote : "");
         std::string remarks;
         if (k + 1 == count && layout.leftOut > 0) {
             remarks += ", the last " + std::to_string(layout.leftOut) +

@@ -31,8 +31,8 @@ enum class ImportKind { sigmf, wave, raw };
 // What was read of the input. Its data is input 0 of the plan, from `dataOffset` on.
 struct ImportInput {
     ImportKind kind = ImportKind::raw;
-    std::string path;              // FILE as given
-    std::string outputBase;        // a SigMF recording's path less its ending: BASE
+    std::string path;        // FILE as given
+    std::string outputBase;  // a SigMF recording's path less its ending: BASE
     std::optional<interop::SigmfMetadata> sigmf;
     std::optional<wav::Recording> recording;  // a WAV's
     std::uint64_t dataOffset = 0;  // of the samples (a SigMF archive's member, a raw capture: 0)

@@ -109,7 +109,8 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
     opened.input.path = path;
     opened.input.outputBase = path.substr(0, path.size() - 11);
     std::string metaPath = opened.input.outputBase + ".sigmf-meta";
-    platform::Opened meta = endsWith(path, ".sigmf-meta") ? std::move(given) : disk.openInput(metaPath);
+    platform::Opened meta =
+        endsWith(path, ".sigmf-meta") ? std::move(given) : disk.openInput(metaPath);
     if (!meta.source) {
         return cannotRead(metaPath, meta.failure);
     }
@@ -131,7 +132,8 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
             return platform::fileNameOf(metaPath) +
                    ": global.core:dataset must name a file beside the metadata";
         }
-        std::string folder = metaPath.substr(0, metaPath.size() - platform::fileNameOf(metaPath).size());
+        std::string folder =
+            metaPath.substr(0, metaPath.size() - platform::fileNameOf(metaPath).size());
         dataPath = folder + *dataset;
     }
     platform::Opened data = endsWith(path, ".sigmf-data") && !opened.input.sigmf->dataset

@@ -63,14 +63,22 @@ TEST(PlanImport, ALocalTimeInANameTakesTheZonesOffsetOrTheOptions) {
         const char* note;
     } cases[] = {
         {"one reading", {60}, {}, "2024-10-27T01:30:00.000Z", "local time, UTC+01:00"},
-        {"the hour that repeats: the earlier", {120, 60}, {}, "2024-10-27T00:30:00.000Z",
+        {"the hour that repeats: the earlier",
+         {120, 60},
+         {},
+         "2024-10-27T00:30:00.000Z",
          "local time, UTC+02:00"},
-        {"the hour that does not occur", {}, {},
+        {"the hour that does not occur",
+         {},
+         {},
          "baseband_100000000Hz_02-30-00_27-10-2024.dat: the local time in its name, 2024-10-27 "
          "02:30:00, does not occur in this machine's zone (the clocks were put forward): give "
          "--start or --utc-offset",
          nullptr},
-        {"the option over the zone", {120, 60}, -330, "2024-10-27T08:00:00.000Z",
+        {"the option over the zone",
+         {120, 60},
+         -330,
+         "2024-10-27T08:00:00.000Z",
          "local time, UTC-05:30"},
     };
     for (const Case& c : cases) {
@@ -128,12 +136,18 @@ TEST(PlanImport, SigmfCapturesMakePartsWhereFrequencyOrTimeJumps) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // offset, length
     } const expected[] = {
         // 00:00:02.900 is 0.9 s from where the part stands, 00:00:02.000: no jump.
-        {"rec.part1.wav", 3000, "2024-01-01T00:00:00.000Z", 100'000'000,
+        {"rec.part1.wav",
+         3000,
+         "2024-01-01T00:00:00.000Z",
+         100'000'000,
          {{0, 4000}, {4000, 4000}, {8000, 4000}}},
         // 00:00:04.001 is more than 1 s after 00:00:03.000; its frequency is the one before it.
         {"rec.part2.wav", 1000, "2024-01-01T00:00:04.001Z", 100'000'000, {{12008, 4000}}},
         // No datetime: where the part before ends.
-        {"rec.part3.wav", 1000, "2024-01-01T00:00:05.001Z", 150'000'000,
+        {"rec.part3.wav",
+         1000,
+         "2024-01-01T00:00:05.001Z",
+         150'000'000,
          {{16008, 2000}, {18008, 2000}}},
     };
     ASSERT_EQ(plan.size(), std::size(expected));
@@ -238,8 +252,8 @@ TEST(PlanImport, AWavsSamplesByTheirKind) {
         }
         std::vector<std::uint8_t> body = fmt.bytes();
         if (c.extensible) {
-            const std::uint8_t guid[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                         0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            const std::uint8_t guid[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
             body.resize(24 + 2);
             body.insert(body.end(), std::begin(guid), std::end(guid));
         }

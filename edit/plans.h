@@ -23,7 +23,7 @@ struct Input {
 
 struct Output {
     wav::PlannedOutput planned;
-    std::string note;  // what the output's line adds, as ", a gap of 0.003 s before b.wav"
+    std::string note;          // what the output's line adds, as ", a gap of 0.003 s before b.wav"
     std::string remarks = {};  // what follows the samples clipped, once it is written
 };
 

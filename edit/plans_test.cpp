@@ -289,8 +289,8 @@ TEST(PlanSplit, PartsAreTheCutsOfTheirSpans) {
          {{}, Decimal{1, 1}},
          1'150,
          {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 50},
-         {"part01", "part02", "part03", "part04", "part05", "part06", "part07", "part08",
-          "part09", "part10", "part11", "part12"}},
+         {"part01", "part02", "part03", "part04", "part05", "part06", "part07", "part08", "part09",
+          "part10", "part11", "part12"}},
         {"one part", {{}, Decimal{10, 0}}, 1'000, {1000}, {"part1"}},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include "edit/run_edit.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
 #include <thread>
-#include <cmath>
 
 #include "edit/edit_times.h"
 #include "edit/extract.h"
@@ -121,8 +121,8 @@ bool takes(std::string_view verb, std::string_view option) {
         option == "--type") {
         return verb == "import";
     }
-    if (option == "--centre" || option == "--offset" || option == "--width" ||
-        option == "--gain" || option == "--from" || option == "--to" || option == "--threads") {
+    if (option == "--centre" || option == "--offset" || option == "--width" || option == "--gain" ||
+        option == "--from" || option == "--to" || option == "--threads") {
         return verb == "extract";
     }
     return option == "--every" && verb == "split";
@@ -307,8 +307,8 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
     for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
         for (std::size_t j = 0; j < k; ++j) {
             if (plan.outputs[j].planned.path == plan.outputs[k].planned.path) {
-                return wrongCommand(out, "two channels would both be " +
-                                             plan.outputs[k].planned.path);
+                return wrongCommand(out,
+                                    "two channels would both be " + plan.outputs[k].planned.path);
             }
         }
     }
@@ -344,8 +344,7 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
     return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
 }
 
-int extractCommand(Command& command, platform::Disk& disk, std::ostream& out,
-                   bool showProgress) {
+int extractCommand(Command& command, platform::Disk& disk, std::ostream& out, bool showProgress) {
     ExtractOptions options;
     if (command.channels.empty()) {
         return wrongCommand(out, "extract needs --centre FREQ or --offset HZ");
@@ -437,8 +436,7 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
         out << refusal->message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    return execute(std::get<Plan>(planned), open->sources, pathsOf(*open), disk, out,
-                   showProgress)
+    return execute(std::get<Plan>(planned), open->sources, pathsOf(*open), disk, out, showProgress)
                ? EXIT_WRITTEN
                : EXIT_NOT_WRITTEN;
 }
@@ -587,18 +585,19 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
         ImportOptions& import = command.import;
         import.output = command.output;
         if (command.frequency && !(import.frequency = hertzIn(*command.frequency, MAX_FREQUENCY))) {
-            return wrongCommand(out, "not a frequency of 1 to 4294967295 Hz: " + *command.frequency);
+            return wrongCommand(out,
+                                "not a frequency of 1 to 4294967295 Hz: " + *command.frequency);
         }
         if (command.rate && !(import.rate = hertzIn(*command.rate, wav::MAX_SAMPLE_RATE_HZ))) {
             return wrongCommand(out, "not a rate of 1 to 1073741823 Hz: " + *command.rate);
         }
         if (command.start && !(import.start = wav::parseIsoTime(*command.start))) {
-            return wrongCommand(out, "not a time (YYYY-MM-DDTHH:MM:SS[.f]Z, or +HH:MM for Z): " +
-                                         *command.start);
+            return wrongCommand(
+                out, "not a time (YYYY-MM-DDTHH:MM:SS[.f]Z, or +HH:MM for Z): " + *command.start);
         }
         if (command.utcOffset && !(import.utcOffset = wav::parseUtcOffset(*command.utcOffset))) {
-            return wrongCommand(out, "not an offset from UTC (+HH:MM or -HH:MM): " +
-                                         *command.utcOffset);
+            return wrongCommand(out,
+                                "not an offset from UTC (+HH:MM or -HH:MM): " + *command.utcOffset);
         }
         if (command.type && !(import.type = typeNamed(*command.type))) {
             return wrongCommand(out, "not a type of I/Q samples: " + *command.type);

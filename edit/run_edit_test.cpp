@@ -147,8 +147,8 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
     // "--" ends the options: a file may be named like one.
     std::ostringstream out;
     EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);
-    EXPECT_TRUE(
-        testing_support::saysReason(out.str(), "--fix: cannot be read: ", "No such file or directory"));
+    EXPECT_TRUE(testing_support::saysReason(
+        out.str(), "--fix: cannot be read: ", "No such file or directory"));
 }
 
 // Every failure of the system's names its reason in the system's words, after what failed.
@@ -162,16 +162,30 @@ TEST(RunEdit, FailuresGiveTheSystemsReason) {
         const char* reason;      // on POSIX
         bool ours;               // words of our own, the same on every platform
     } cases[] = {
-        {"a missing input", {"cut", "nothere.wav", "0", "end"}, "",
-         "nothere.wav: cannot be read: ", "No such file or directory", false},
-        {"a directory as an input", {"cut", "folder.wav", "0", "end"}, "",
-         "folder.wav: cannot be read: ", "not a regular file", true},
-        {"an output in a folder that does not exist",
-         {"cut", "a.wav", "0", "end", "-o", "nowhere" + separator + "x.wav"}, "",
-         "nowhere" + separator + "x.wav: could not be created: ", "No such file or directory",
+        {"a missing input",
+         {"cut", "nothere.wav", "0", "end"},
+         "",
+         "nothere.wav: cannot be read: ",
+         "No such file or directory",
          false},
-        {"a join whose second input cannot be read", {"join", "-o", "x.wav", "a.wav", "b.wav"},
-         "b.wav", "x.wav: not written: b.wav could not be read: ", "Input/output error", false},
+        {"a directory as an input",
+         {"cut", "folder.wav", "0", "end"},
+         "",
+         "folder.wav: cannot be read: ",
+         "not a regular file",
+         true},
+        {"an output in a folder that does not exist",
+         {"cut", "a.wav", "0", "end", "-o", "nowhere" + separator + "x.wav"},
+         "",
+         "nowhere" + separator + "x.wav: could not be created: ",
+         "No such file or directory",
+         false},
+        {"a join whose second input cannot be read",
+         {"join", "-o", "x.wav", "a.wav", "b.wav"},
+         "b.wav",
+         "x.wav: not written: b.wav could not be read: ",
+         "Input/output error",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,9 +222,10 @@ TEST(RunEdit, AMendThatFailsLeavesTheOthersToBeMended) {
     const std::string mended = ": no auxi, 100 frames, RIFF\n";
     EXPECT_TRUE(out.str().starts_with("a.mended.wav" + mended)) << out.str();
     EXPECT_TRUE(out.str().ends_with("c.mended.wav" + mended)) << out.str();
-    EXPECT_TRUE(testing_support::saysReason(out.str(), "\nb.mended.wav: could not be created: ",
-                                            "Is a directory"));
-    EXPECT_EQ(read("c.mended.wav"), testing_support::recorderHeader(400) + std::string(400, '\x21'));
+    EXPECT_TRUE(testing_support::saysReason(
+        out.str(), "\nb.mended.wav: could not be created: ", "Is a directory"));
+    EXPECT_EQ(read("c.mended.wav"),
+              testing_support::recorderHeader(400) + std::string(400, '\x21'));
     EXPECT_EQ(read("a.mended.wav"), read("c.mended.wav"));
 }
 

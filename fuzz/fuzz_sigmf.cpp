@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const edit::Plan* plan = std::get_if<edit::Plan>(&planned)) {
         for (const edit::Output& output : *plan) {
             for (const wav::InputRange& range : output.planned.ranges) {
-                if (range.offset > input.dataLength || range.length > input.dataLength - range.offset) {
+                if (range.offset > input.dataLength ||
+                    range.length > input.dataLength - range.offset) {
                     std::abort();
                 }
             }

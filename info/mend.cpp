@@ -51,14 +51,15 @@ std::string mendFile(const std::string& path, const wav::WaveReport& report,
             break;
         case wav::WriteOutcome::leadsToInput:
             failed = true;
-            return "  mend: " + mendedPath + " could not be created: the name leads to the original\n";
+            return "  mend: " + mendedPath +
+                   " could not be created: the name leads to the original\n";
         case wav::WriteOutcome::cannotCreate:
             failed = true;
             return "  mend: " + mendedPath + " could not be created: " + reason + "\n";
         case wav::WriteOutcome::readFailed:
             failed = true;
-            return "  mend: " + mendedPath + " not written: the original could not be read: " +
-                   reason + "\n";
+            return "  mend: " + mendedPath +
+                   " not written: the original could not be read: " + reason + "\n";
         case wav::WriteOutcome::writeFailed:
             failed = true;
             return "  mend: " + mendedPath + " could not be written: " + reason +

@@ -48,9 +48,9 @@ TEST(Mend, AFailedWriteOrCommitSaysSoLeavesNothingAndKeepsTheOriginal) {
         testing_support::FaultyDisk disk(c.room, c.commitFails);
         std::ostringstream out;
         EXPECT_EQ(runInfo({"--mend", "rec.wav"}, out, disk), 1);
-        EXPECT_TRUE(testing_support::saysReason(out.str(),
-                                                "  mend: rec.mended.wav could not be written: ",
-                                                c.reason, "; nothing of it is left\n"));
+        EXPECT_TRUE(testing_support::saysReason(
+            out.str(), "  mend: rec.mended.wav could not be written: ", c.reason,
+            "; nothing of it is left\n"));
         EXPECT_FALSE(std::filesystem::exists("rec.mended.wav"));
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(".")) {

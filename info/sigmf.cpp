@@ -21,8 +21,8 @@ std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
         platform::writeWholeFile(disk, metaPath, std::as_bytes(std::span{text}), source);
     if (!written) {
         problem = true;
-        return "  sigmf: " + metaPath + " could not be written: " +
-               platform::reasonOf(written.failure()) + "\n";
+        return "  sigmf: " + metaPath +
+               " could not be written: " + platform::reasonOf(written.failure()) + "\n";
     }
     return "  sigmf: " + metaPath + "\n";
 }

@@ -1,8 +1,8 @@
 #include "info/waterfall.h"
 
+#include "dsp/spectrum.h"
 #include "info/waterfall_picture.h"
 #include "platform/paths.h"
-#include "dsp/spectrum.h"
 
 namespace info {
 namespace {
@@ -72,8 +72,8 @@ std::string writeWaterfall(const std::string& path, const wav::WaveReport& repor
         disk, picturePath, std::as_bytes(std::span{*waterfall.png}), source);
     if (!written) {
         problem = true;
-        return "  waterfall: " + picturePath + " could not be written: " +
-               platform::reasonOf(written.failure()) + "\n";
+        return "  waterfall: " + picturePath +
+               " could not be written: " + platform::reasonOf(written.failure()) + "\n";
     }
     std::string line = "  waterfall: " + picturePath;
     if (report.data->present < report.data->declared) {

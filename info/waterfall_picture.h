@@ -37,7 +37,7 @@ struct Layout {
     int height = 0;
     int waterfallLeft = 0;  // the x of column 0: one pixel a column
     int waterfallTop = 0;
-    int rowHeight = 0;      // pixels a row, so that a short capture still draws a tall picture
+    int rowHeight = 0;  // pixels a row, so that a short capture still draws a tall picture
     int rows = 0;
     int spectrumTop = 0;
     int spectrumHeight = 0;

@@ -113,9 +113,9 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         t[2][2] != '-' || t[2][5] != '-' || t[3][2] != '-' || t[3][5] != '-') {
         return std::nullopt;
     }
-    std::optional<std::uint32_t> frequency =
-        allDigits(t[1].substr(0, t[1].size() - 2)) ? hertz(t[1], "Hz", wav::MAX_FREQUENCY_HZ)
-                                                     : std::nullopt;
+    std::optional<std::uint32_t> frequency = allDigits(t[1].substr(0, t[1].size() - 2))
+                                                 ? hertz(t[1], "Hz", wav::MAX_FREQUENCY_HZ)
+                                                 : std::nullopt;
     std::optional<unsigned> f[] = {digits(t[3], 6, 4), digits(t[3], 3, 2), digits(t[3], 0, 2),
                                    digits(t[2], 0, 2), digits(t[2], 3, 2), digits(t[2], 6, 2)};
     for (const auto& value : f) {
@@ -156,7 +156,8 @@ std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
 }
 
 // 2024-01-11_19-43-10[-123]_1024000SPS_1544500000Hz.s16
-std::optional<NameValues> dated(const std::vector<std::string_view>& t, std::string_view extension) {
+std::optional<NameValues> dated(const std::vector<std::string_view>& t,
+                                std::string_view extension) {
     std::string ext = lower(extension);
     if (t.size() != 4 || (ext != "s8" && ext != "s16" && ext != "f32" && ext != "wav") ||
         t[0].size() != 10 || t[0][4] != '-' || t[0][7] != '-' ||
@@ -164,22 +165,25 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t, std::str
         (t[1].size() == 12 && t[1][8] != '-')) {
         return std::nullopt;
     }
-    std::optional<unsigned> f[] = {digits(t[0], 0, 4), digits(t[0], 5, 2), digits(t[0], 8, 2),
-                                   digits(t[1], 0, 2), digits(t[1], 3, 2), digits(t[1], 6, 2),
+    std::optional<unsigned> f[] = {digits(t[0], 0, 4),
+                                   digits(t[0], 5, 2),
+                                   digits(t[0], 8, 2),
+                                   digits(t[1], 0, 2),
+                                   digits(t[1], 3, 2),
+                                   digits(t[1], 6, 2),
                                    t[1].size() == 12 ? digits(t[1], 9, 3) : 0u};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
         }
     }
-    std::optional<wav::Milliseconds> start =
-        utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6]});
-    std::optional<std::uint32_t> rate =
-        allDigits(t[2].substr(0, t[2].size() - 3)) ? hertz(t[2], "SPS", wav::MAX_SAMPLE_RATE_HZ)
-                                                     : std::nullopt;
-    std::optional<std::uint32_t> frequency =
-        allDigits(t[3].substr(0, t[3].size() - 2)) ? hertz(t[3], "Hz", wav::MAX_FREQUENCY_HZ)
-                                                     : std::nullopt;
+    std::optional<wav::Milliseconds> start = utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6]});
+    std::optional<std::uint32_t> rate = allDigits(t[2].substr(0, t[2].size() - 3))
+                                            ? hertz(t[2], "SPS", wav::MAX_SAMPLE_RATE_HZ)
+                                            : std::nullopt;
+    std::optional<std::uint32_t> frequency = allDigits(t[3].substr(0, t[3].size() - 2))
+                                                 ? hertz(t[3], "Hz", wav::MAX_FREQUENCY_HZ)
+                                                 : std::nullopt;
     if (!start || !rate || !frequency) {
         return std::nullopt;
     }
@@ -204,8 +208,7 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
         if (t[i].size() != 8 || t[i + 1].size() != 7 || t[i + 1].back() != 'Z') {
             continue;
         }
-        std::optional<wav::Milliseconds> start =
-            compactTime(t[i], t[i + 1].substr(0, 6));
+        std::optional<wav::Milliseconds> start = compactTime(t[i], t[i + 1].substr(0, 6));
         std::optional<std::uint32_t> frequency;
         for (std::string_view unit : {"MHz", "kHz", "Hz"}) {
             if (t[i + 2].ends_with(unit)) {
@@ -232,11 +235,12 @@ std::optional<NameValues> tokens(std::string_view stem, std::string_view extensi
         for (std::string_view unit : {"M", "k"}) {
             if (token.ends_with(unit) && token.size() > 1) {
                 std::string_view number = token.substr(0, token.size() - 1);
-                bool numeric = !number.empty() && number.find_first_not_of("0123456789.") ==
-                                                      std::string_view::npos;
+                bool numeric = !number.empty() &&
+                               number.find_first_not_of("0123456789.") == std::string_view::npos;
                 if (numeric) {
-                    found.push_back(hertz(token, unit, found.empty() ? wav::MAX_FREQUENCY_HZ
-                                                                     : wav::MAX_SAMPLE_RATE_HZ));
+                    found.push_back(
+                        hertz(token, unit,
+                              found.empty() ? wav::MAX_FREQUENCY_HZ : wav::MAX_SAMPLE_RATE_HZ));
                 }
             }
         }
@@ -264,9 +268,8 @@ NameValues valuesFromName(std::string_view fileName) {
     std::string_view stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
     std::string_view extension = dot == std::string_view::npos ? "" : fileName.substr(dot + 1);
     std::vector<std::string_view> parts = split(stem, "_");
-    for (std::optional<NameValues> values :
-         {baseband(parts), gqrx(parts), dated(parts, extension), stamped(parts),
-          tokens(stem, extension)}) {
+    for (std::optional<NameValues> values : {baseband(parts), gqrx(parts), dated(parts, extension),
+                                             stamped(parts), tokens(stem, extension)}) {
         if (values) {
             return *values;
         }

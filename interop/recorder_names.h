@@ -22,7 +22,6 @@
 
 namespace interop {
 
-
 struct LocalStart {
     platform::WallClock clock;
     unsigned milliseconds = 0;
@@ -32,8 +31,8 @@ struct NameValues {
     std::string pattern;  // the example of the pattern that fitted; empty when none did
     std::optional<std::uint32_t> frequency;
     std::optional<std::uint32_t> rate;
-    std::optional<wav::Milliseconds> start;  // a time in UTC
-    std::optional<LocalStart> localStart;    // a time on the recorder's clock, zone unknown
+    std::optional<wav::Milliseconds> start;   // a time in UTC
+    std::optional<LocalStart> localStart;     // a time on the recorder's clock, zone unknown
     std::optional<wav::SampleFormat> format;  // what a raw capture of this name holds
 };
 

@@ -49,31 +49,46 @@ TEST(RecorderNames, EachPatternWithItsExampleAndNearMisses) {
         {"2024-01-11_19-43-10_1024000SPS_1544500000Hz.wav",
          "2024-01-11_19-43-10_1024000SPS_1544500000Hz.s16",
          {1'544'500'000, 1'024'000, "2024-01-11T19:43:10.000Z", nullptr, {}}},
-        {"HDSDR_20170821_180000Z_7086kHz_RF.wav", "PREFIX_20170821_180000Z_7086kHz.wav",
+        {"HDSDR_20170821_180000Z_7086kHz_RF.wav",
+         "PREFIX_20170821_180000Z_7086kHz.wav",
          {7'086'000, {}, "2017-08-21T18:00:00.000Z", nullptr, {}}},
-        {"SDRSharp_20170821_180000Z_88110000Hz_IQ.wav", "PREFIX_20170821_180000Z_7086kHz.wav",
+        {"SDRSharp_20170821_180000Z_88110000Hz_IQ.wav",
+         "PREFIX_20170821_180000Z_7086kHz.wav",
          {88'110'000, {}, "2017-08-21T18:00:00.000Z", nullptr, {}}},
-        {"pass_20261222_173602Z_137.5MHz_part2.wav", "PREFIX_20170821_180000Z_7086kHz.wav",
+        {"pass_20261222_173602Z_137.5MHz_part2.wav",
+         "PREFIX_20170821_180000Z_7086kHz.wav",
          {137'500'000, {}, "2026-12-22T17:36:02.000Z", nullptr, {}}},
-        {"g001_433.92M_250k.cu8", "g001_433.92M_250k.cu8",
+        {"g001_433.92M_250k.cu8",
+         "g001_433.92M_250k.cu8",
          {433'920'000, 250'000, nullptr, nullptr, SampleFormat::unsigned8}},
-        {"noaa-137.1M.cs8", "g001_433.92M_250k.cu8",
+        {"noaa-137.1M.cs8",
+         "g001_433.92M_250k.cu8",
          {137'100'000, {}, nullptr, nullptr, SampleFormat::signed8}},
         // Near misses: a pattern that fits with a field that is not valid gives nothing, and
         // the next pattern is tried.
-        {"baseband_100000000Hz_14-05-33_21-13-2024.wav", "", {{}, {}, nullptr, nullptr, {}}},  // month 13
+        {"baseband_100000000Hz_14-05-33_21-13-2024.wav",
+         "",
+         {{}, {}, nullptr, nullptr, {}}},  // month 13
         {"baseband_0Hz_14-05-33_21-03-2024.wav", "", {{}, {}, nullptr, nullptr, {}}},
-        {"baseband_100000000_14-05-33_21-03-2024.wav", "", {{}, {}, nullptr, nullptr, {}}},  // no unit
+        {"baseband_100000000_14-05-33_21-03-2024.wav",
+         "",
+         {{}, {}, nullptr, nullptr, {}}},  // no unit
         {"gqrx_20240321_140533_100000000_0_fc.raw", "", {{}, {}, nullptr, nullptr, {}}},
-        {"gqrx_20240231_140533_100000000_2400000_fc.raw", "", {{}, {}, nullptr, nullptr, {}}},  // 31 February
-        {"2024-01-11_19-43-10_1024000SPS_1544500000Hz.dat", "", {{}, {}, nullptr, nullptr, {}}},  // not its extension
+        {"gqrx_20240231_140533_100000000_2400000_fc.raw",
+         "",
+         {{}, {}, nullptr, nullptr, {}}},  // 31 February
+        {"2024-01-11_19-43-10_1024000SPS_1544500000Hz.dat",
+         "",
+         {{}, {}, nullptr, nullptr, {}}},  // not its extension
         {"2024-01-11_25-43-10_1024000SPS_1544500000Hz.s16", "", {{}, {}, nullptr, nullptr, {}}},
         {"HDSDR_20170821_180000_7086kHz_RF.wav", "", {{}, {}, nullptr, nullptr, {}}},  // no Z
         {"HDSDR_20170821_180000Z_7086_RF.wav", "", {{}, {}, nullptr, nullptr, {}}},
         {"HDSDR_20170821_180000Z_5mHz_RF.wav", "", {{}, {}, nullptr, nullptr, {}}},
         {"g001_0M_250k.cu8", "", {{}, {}, nullptr, nullptr, {}}},
         // capwav's own output of such a capture: ".cu8" is no longer the extension.
-        {"g001_433.92M_250k.cu8.wav", "g001_433.92M_250k.cu8", {433'920'000, {}, nullptr, nullptr, {}}},
+        {"g001_433.92M_250k.cu8.wav",
+         "g001_433.92M_250k.cu8",
+         {433'920'000, {}, nullptr, nullptr, {}}},
         {"capture-1.dat", "", {{}, {}, nullptr, nullptr, {}}},
     };
     for (const Case& c : cases) {
@@ -82,7 +97,8 @@ TEST(RecorderNames, EachPatternWithItsExampleAndNearMisses) {
         EXPECT_EQ(values.pattern, c.pattern);
         EXPECT_EQ(values.frequency, c.values.frequency);
         EXPECT_EQ(values.rate, c.values.rate);
-        EXPECT_EQ(values.start ? wav::isoTime(*values.start) : "", c.values.start ? c.values.start : "");
+        EXPECT_EQ(values.start ? wav::isoTime(*values.start) : "",
+                  c.values.start ? c.values.start : "");
         EXPECT_EQ(values.localStart ? localText(*values.localStart) : "",
                   c.values.local ? c.values.local : "");
         EXPECT_EQ(values.format, c.values.format);
@@ -94,13 +110,27 @@ TEST(Hertz, UnitsDecimalsAndWholeHertz) {
         const char* text;
         std::optional<std::int64_t> hertz;
     } cases[] = {
-        {"137.5M", 137'500'000}, {"7086k", 7'086'000},     {"2400000", 2'400'000},
-        {"137.9125MHz", 137'912'500}, {"7086kHz", 7'086'000}, {"1.5GHz", 1'500'000'000},
-        {"1.5G", 1'500'000'000}, {"250Hz", 250},            {"0", 0},
-        {"2.4e6", {}},           {"5m", {}},                {"137.5mhz", {}},
-        {"1.5", {}},             {"0.0001k", {}},           {"M", {}},
-        {"", {}},                {".5M", {}},               {"5.M", {}},
-        {"-250k", {}},           {"1234567890123456", {}},  {"1 M", {}},
+        {"137.5M", 137'500'000},
+        {"7086k", 7'086'000},
+        {"2400000", 2'400'000},
+        {"137.9125MHz", 137'912'500},
+        {"7086kHz", 7'086'000},
+        {"1.5GHz", 1'500'000'000},
+        {"1.5G", 1'500'000'000},
+        {"250Hz", 250},
+        {"0", 0},
+        {"2.4e6", {}},
+        {"5m", {}},
+        {"137.5mhz", {}},
+        {"1.5", {}},
+        {"0.0001k", {}},
+        {"M", {}},
+        {"", {}},
+        {".5M", {}},
+        {"5.M", {}},
+        {"-250k", {}},
+        {"1234567890123456", {}},
+        {"1 M", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseHertz(c.text), c.hertz) << c.text;

@@ -129,7 +129,8 @@ SigmfRead readSigmfMetadata(std::string_view text) {
             return refused(where + "core:sample_start is missing or not a whole number");
         }
         capture.sampleStart = *first;
-        if (!metadata.captures.empty() && capture.sampleStart <= metadata.captures.back().sampleStart) {
+        if (!metadata.captures.empty() &&
+            capture.sampleStart <= metadata.captures.back().sampleStart) {
             return refused(where + "core:sample_start is not after the capture before it");
         }
         if (auto frequency = entry.find("core:frequency"); frequency != entry.end()) {

@@ -25,20 +25,20 @@ bool isRealSigmfDatatype(std::string_view name);
 
 // One capture segment.
 struct SigmfCapture {
-    std::uint64_t sampleStart = 0;             // core:sample_start, in frames
-    std::optional<double> frequency;           // core:frequency, as written
+    std::uint64_t sampleStart = 0;              // core:sample_start, in frames
+    std::optional<double> frequency;            // core:frequency, as written
     std::optional<wav::Milliseconds> datetime;  // core:datetime, truncated to the millisecond
-    std::uint64_t headerBytes = 0;             // core:header_bytes, before its samples
+    std::uint64_t headerBytes = 0;              // core:header_bytes, before its samples
 };
 
 struct SigmfMetadata {
     std::string datatype;  // as written
     wav::SampleFormat format = wav::SampleFormat::signed16;
-    std::optional<double> sampleRate;     // core:sample_rate, as written
-    std::uint64_t trailingBytes = 0;      // core:trailing_bytes, after the last sample
-    std::optional<std::string> dataset;   // core:dataset: the data file's name, when it is not BASE
-    std::vector<SigmfCapture> captures;   // in the order of their samples
-    std::size_t annotations = 0;          // how many there are; none is carried
+    std::optional<double> sampleRate;    // core:sample_rate, as written
+    std::uint64_t trailingBytes = 0;     // core:trailing_bytes, after the last sample
+    std::optional<std::string> dataset;  // core:dataset: the data file's name, when it is not BASE
+    std::vector<SigmfCapture> captures;  // in the order of their samples
+    std::size_t annotations = 0;         // how many there are; none is carried
 };
 
 struct SigmfRead {

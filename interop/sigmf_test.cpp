@@ -47,13 +47,13 @@ TEST(SigmfRead, TakesEachFieldFromItsPlace) {
 
 TEST(SigmfRead, EveryComplexDatatypeAndNoOther) {
     const std::pair<const char*, wav::SampleFormat> types[] = {
-        {"ci16_le", wav::SampleFormat::signed16},     {"ci16_be", wav::SampleFormat::signed16be},
-        {"cu16_le", wav::SampleFormat::unsigned16},   {"cu16_be", wav::SampleFormat::unsigned16be},
-        {"ci32_le", wav::SampleFormat::signed32},     {"ci32_be", wav::SampleFormat::signed32be},
-        {"cu32_le", wav::SampleFormat::unsigned32},   {"cu32_be", wav::SampleFormat::unsigned32be},
-        {"cf32_le", wav::SampleFormat::float32},      {"cf32_be", wav::SampleFormat::float32be},
-        {"cf64_le", wav::SampleFormat::float64},      {"cf64_be", wav::SampleFormat::float64be},
-        {"ci8", wav::SampleFormat::signed8},          {"cu8", wav::SampleFormat::unsigned8},
+        {"ci16_le", wav::SampleFormat::signed16},   {"ci16_be", wav::SampleFormat::signed16be},
+        {"cu16_le", wav::SampleFormat::unsigned16}, {"cu16_be", wav::SampleFormat::unsigned16be},
+        {"ci32_le", wav::SampleFormat::signed32},   {"ci32_be", wav::SampleFormat::signed32be},
+        {"cu32_le", wav::SampleFormat::unsigned32}, {"cu32_be", wav::SampleFormat::unsigned32be},
+        {"cf32_le", wav::SampleFormat::float32},    {"cf32_be", wav::SampleFormat::float32be},
+        {"cf64_le", wav::SampleFormat::float64},    {"cf64_be", wav::SampleFormat::float64be},
+        {"ci8", wav::SampleFormat::signed8},        {"cu8", wav::SampleFormat::unsigned8},
     };
     for (const auto& [name, format] : types) {
         EXPECT_EQ(sigmfDatatype(name), format) << name;

@@ -12,7 +12,7 @@
 namespace interop {
 
 struct TarMember {
-    std::string name;         // the path as the archive gives it
+    std::string name;          // the path as the archive gives it
     std::uint64_t offset = 0;  // of its first byte in the archive
     std::uint64_t size = 0;
 };

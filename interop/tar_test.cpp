@@ -69,11 +69,17 @@ TEST(Tar, WhatCannotBeReadIsSaid) {
         std::string archive;
         const char* problem;
     } cases[] = {
-        {"gzip", "\x1f\x8b\x08" + std::string(1021, '\0'), "the archive is compressed: unpack it first"},
-        {"xz", std::string("\xFD" "7zXZ\0", 6) + std::string(1018, '\0'),
+        {"gzip", "\x1f\x8b\x08" + std::string(1021, '\0'),
+         "the archive is compressed: unpack it first"},
+        {"xz",
+         std::string("\xFD"
+                     "7zXZ\0",
+                     6) +
+             std::string(1018, '\0'),
          "the archive is compressed: unpack it first"},
         {"not a tar", std::string(1024, 'x'), "not a tar archive"},
-        {"a member past the end", oversized.end(), "a member claims more bytes than the archive holds"},
+        {"a member past the end", oversized.end(),
+         "a member claims more bytes than the archive holds"},
         {"a pax size past the end", paxOversized.end(),
          "a member claims more bytes than the archive holds"},
         {"a damaged header", damaged.end(), "a header of the archive is damaged at byte 1024"},

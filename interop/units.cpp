@@ -11,8 +11,8 @@ std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) 
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    constexpr std::array<std::pair<std::string_view, unsigned>, 7> UNITS = {{
-        {"GHz", 9}, {"MHz", 6}, {"kHz", 3}, {"Hz", 0}, {"G", 9}, {"M", 6}, {"k", 3}}};
+    constexpr std::array<std::pair<std::string_view, unsigned>, 7> UNITS = {
+        {{"GHz", 9}, {"MHz", 6}, {"kHz", 3}, {"Hz", 0}, {"G", 9}, {"M", 6}, {"k", 3}}};
     unsigned exponent = 0;
     for (const auto& [unit, power] : UNITS) {
         if (text.ends_with(unit)) {

@@ -31,6 +31,8 @@ struct Failure {
 // The reason in the system's words ("No space left on device"), without a trailing "." or line
 // end; words of our own for the other kinds.
 std::string reasonOf(const Failure& failure);
+// The system's words for one of its codes (strerror on POSIX, FormatMessageW on Windows).
+std::string systemReason(std::uint32_t code);
 
 // A call that hands back nothing but whether it was done, and why not.
 class [[nodiscard]] Status {
@@ -49,8 +51,8 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Expected {
   public:
-    Expected(T value) : value_(std::move(value)) {}        // NOLINT: a value is a success
-    Expected(Failure failure) : failure_(failure) {}       // NOLINT: a failure is a failure
+    Expected(T value) : value_(std::move(value)) {}   // NOLINT: a value is a success
+    Expected(Failure failure) : failure_(failure) {}  // NOLINT: a failure is a failure
     explicit operator bool() const { return value_.has_value(); }
     bool has_value() const { return value_.has_value(); }
     T& operator*() { return *value_; }

@@ -19,17 +19,7 @@ Failure Failure::deviceError() {
     return {Kind::system, EIO};
 }
 
-std::string reasonOf(const Failure& failure) {
-    switch (failure.kind) {
-        case Failure::Kind::notRegularFile:
-            return "not a regular file";
-        case Failure::Kind::endedEarly:
-            return "it ended early";
-        case Failure::Kind::leadsToInput:
-            return "the name leads to the file it is made from";
-        case Failure::Kind::system:
-            break;
-    }
+std::string systemReason(std::uint32_t code) {
     // strerror_r in either of its forms: GNU's returns the text, POSIX's fills the buffer.
     char buffer[256] = "";
     auto text = [&](auto result) -> const char* {
@@ -39,9 +29,8 @@ std::string reasonOf(const Failure& failure) {
             return result == 0 ? buffer : "unknown error";
         }
     };
-    std::string reason =
-        text(::strerror_r(static_cast<int>(failure.code), buffer, sizeof buffer));
-    return reason.empty() ? "error " + std::to_string(failure.code) : reason;
+    std::string reason = text(::strerror_r(static_cast<int>(code), buffer, sizeof buffer));
+    return reason.empty() ? "error " + std::to_string(code) : reason;
 }
 
 }  // namespace platform

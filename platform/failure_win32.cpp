@@ -17,28 +17,18 @@ Failure Failure::deviceError() {
     return {Kind::system, ERROR_IO_DEVICE};
 }
 
-std::string reasonOf(const Failure& failure) {
-    switch (failure.kind) {
-        case Failure::Kind::notRegularFile:
-            return "not a regular file";
-        case Failure::Kind::endedEarly:
-            return "it ended early";
-        case Failure::Kind::leadsToInput:
-            return "the name leads to the file it is made from";
-        case Failure::Kind::system:
-            break;
-    }
+std::string systemReason(std::uint32_t code) {
     // In the system's language; the message table's trailing "." and line end are dropped, so
     // that the reason reads as a part of our line.
     wchar_t buffer[512];
     DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, failure.code, 0, buffer, 512, nullptr);
+                                    nullptr, code, 0, buffer, 512, nullptr);
     std::wstring text(buffer, length);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' ||
-                             text.back() == L' ' || text.back() == L'.')) {
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
         text.pop_back();
     }
-    return text.empty() ? "error " + std::to_string(failure.code) : narrow(text);
+    return text.empty() ? "error " + std::to_string(code) : narrow(text);
 }
 
 }  // namespace platform

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length, std::span<std::byte> buffer) {
+CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length,
+                     std::span<std::byte> buffer) {
     std::uint64_t copied = 0;
     if (source.nativeHandle() != NO_HANDLE && sink.nativeHandle() != NO_HANDLE) {
         detail::KernelCopy kernel =
@@ -38,9 +39,8 @@ Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::
                       const Source& source) {
     Created created = disk.createOutput(path, source);
     if (!created.sink) {
-        return created.error == CreateError::sameAsSource
-                   ? Failure{Failure::Kind::leadsToInput}
-                   : created.cause;
+        return created.error == CreateError::sameAsSource ? Failure{Failure::Kind::leadsToInput}
+                                                          : created.cause;
     }
     if (Status written = created.sink->write(bytes); !written) {
         return written;

@@ -1,4 +1,5 @@
-// POSIX captures and the kernel copy: Linux first (statx birth time, splice), plain POSIX elsewhere.
+// POSIX captures and the kernel copy: Linux first (statx birth time, splice), plain POSIX
+// elsewhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

@@ -56,8 +56,8 @@ Status flushData(int descriptor) {
 // failure is passed over: the complete file is already in place under its name, and some file
 // systems (network, FUSE) refuse to flush a directory at all.
 void flushDirectory(const std::string& directory) {
-    int descriptor = retrying(
-        [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    int descriptor =
+        retrying([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (descriptor >= 0) {
         retrying([&] { return ::fsync(descriptor); });
         ::close(descriptor);
@@ -204,9 +204,9 @@ class PosixSink final : public Sink {
             // IN_FLIGHT steps are ever unwritten; its pages are then let go, and the next steps
             // reuse them instead of taking fresh ones.
             off_t oldest = stepEnds_.front();
-            ::sync_file_range(fd_, waitedTo_, oldest - waitedTo_,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            ::sync_file_range(
+                fd_, waitedTo_, oldest - waitedTo_,
+                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
             ::posix_fadvise(fd_, waitedTo_, oldest - waitedTo_, POSIX_FADV_DONTNEED);
             waitedTo_ = oldest;
             stepEnds_.pop_front();

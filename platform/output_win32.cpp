@@ -177,8 +177,8 @@ Created createHidden(const std::wstring& target) {
         std::wstring name = extendedLengthPath(directory + L"\\." + base + L"." +
                                                std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                                std::to_wstring(++counter) + L".tmp");
-        HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (::GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
@@ -202,8 +202,8 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     std::wstring target = systemPath(path);
     // Look at what the name holds now, without taking it from anyone.
     HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     std::optional<FileId> replacing;
     if (existing != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION info{};

@@ -332,9 +332,9 @@ TEST(Help, SaysHowToUseItWithoutTheScheduleAndTouchesNothing) {
         EXPECT_NE(result.output.find(said), std::string::npos) << said << " in " << result.output;
     }
     // Each converted name with its kind of sample, each on a line of its own.
-    for (const char* line : {"\n  .cu8           unsigned 8-bit I/Q\n",
-                             "\n  .cs8           signed 8-bit I/Q\n",
-                             "\n  .cf32, .cfile  32-bit float I/Q\n"}) {
+    for (const char* line :
+         {"\n  .cu8           unsigned 8-bit I/Q\n", "\n  .cs8           signed 8-bit I/Q\n",
+          "\n  .cf32, .cfile  32-bit float I/Q\n"}) {
         EXPECT_NE(result.output.find(testing_support::consoleText(line)), std::string::npos)
             << line << " in " << result.output;
     }

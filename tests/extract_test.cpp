@@ -75,7 +75,8 @@ std::string library(const std::vector<std::int16_t>& iq, std::int64_t offset, st
     for (std::complex<float> z : out) {
         for (float x : {z.real(), z.imag()}) {
             float r = std::round(x * static_cast<float>(gain));
-            bytes += testing_support::sample16(static_cast<std::int32_t>(std::clamp(r, -32768.0f, 32767.0f)));
+            bytes += testing_support::sample16(
+                static_cast<std::int32_t>(std::clamp(r, -32768.0f, 32767.0f)));
         }
     }
     return bytes;
@@ -96,24 +97,24 @@ TEST(Extract, AChannelIsWhatTheLibraryMakesOfItsSamples) {
                                  "pass.137540000Hz.wav: 2026-12-22T08:30:00.000Z to "
                                  "2026-12-22T08:30:00.250Z, 6000 frames, RIFF; 137540000 Hz, "
                                  "24000 Hz from 240000 Hz\n"));
-    const std::string expected =
-        channelWave(library(IQ, 40'000, 0, FRAMES), 137'540'000, START);
+    const std::string expected = channelWave(library(IQ, 40'000, 0, FRAMES), 137'540'000, START);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("pass.137540000Hz.wav"), expected));
 
     // One thread gives the same bytes; a gain lifts them.
-    ASSERT_EQ(scratch.runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k",
-                               "--threads", "1", "-o", "one.wav"})
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k", "--threads",
+                            "1", "-o", "one.wav"})
                   .exitStatus,
               0);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("one.wav"), expected));
-    ASSERT_EQ(scratch.runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k",
-                               "--gain", "6.5", "-o", "loud.wav"})
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k", "--gain",
+                            "6.5", "-o", "loud.wav"})
                   .exitStatus,
               0);
     EXPECT_TRUE(testing_support::sameBytes(
         scratch.read("loud.wav"),
-        channelWave(library(IQ, 40'000, 0, FRAMES, std::pow(10.0, 6.5 / 20)), 137'540'000,
-                    START)));
+        channelWave(library(IQ, 40'000, 0, FRAMES, std::pow(10.0, 6.5 / 20)), 137'540'000, START)));
 }
 
 TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
@@ -124,9 +125,9 @@ TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
     EXPECT_EQ(both.exitStatus, 0) << both.output;
     std::string first = scratch.read("pass.137540000Hz.wav");
     std::string second = scratch.read("pass.137439000Hz.wav");
-    ASSERT_EQ(scratch.runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k"})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(
+        scratch.runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k"}).exitStatus,
+        0);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("pass.137439000Hz.wav"), second));
     EXPECT_TRUE(testing_support::sameBytes(
         second, channelWave(library(IQ, -61'000, 0, FRAMES), 137'439'000, START)));
@@ -140,18 +141,20 @@ TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
 TEST(Extract, ASpanIsTheWholeRecordingsOutputAtItsInstants) {
     Scratch scratch;
     scratch.write("pass.wav", REC);
-    ASSERT_EQ(scratch.runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k",
-                               "--from", "0.05", "--to", "+0.1", "-o", "span.wav"})
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k", "--from",
+                            "0.05", "--to", "+0.1", "-o", "span.wav"})
                   .exitStatus,
               0);
     const std::string span = scratch.read("span.wav");
     const std::uint64_t first = 12'000;  // 0.05 s
     EXPECT_TRUE(testing_support::sameBytes(
-        span, channelWave(library(IQ, 40'000, first, 24'000), 137'540'000,
-                          START + milliseconds{50})));
+        span,
+        channelWave(library(IQ, 40'000, first, 24'000), 137'540'000, START + milliseconds{50})));
     ASSERT_EQ(scratch.runEdit({"cut", "pass.wav", "0.05", "+0.1", "-o", "cut.wav"}).exitStatus, 0);
-    ASSERT_EQ(scratch.runEdit({"extract", "cut.wav", "--offset", "40k", "--width", "20k", "-o",
-                               "cut-span.wav"})
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "cut.wav", "--offset", "40k", "--width", "20k", "-o",
+                            "cut-span.wav"})
                   .exitStatus,
               0);
     const std::string fromCut = scratch.read("cut-span.wav");
@@ -174,28 +177,37 @@ TEST(Extract, WhatIsRefusedSaysWhy) {
     } cases[] = {
         {{"extract", "pass.wav", "--offset", "110.001k", "--width", "20k"},
          "pass.wav: the band of 20000 Hz at 137610001 Hz reaches past the recording's own, "
-         "240000 Hz wide\n", 1},
+         "240000 Hz wide\n",
+         1},
         {{"extract", "pass.wav", "--offset", "0", "--width", "0"},
-         "pass.wav: a width of 0 Hz keeps nothing\n", 1},
+         "pass.wav: a width of 0 Hz keeps nothing\n",
+         1},
         {{"extract", "pass.wav", "--offset", "0", "--width", "200001"},
          "pass.wav: a band of 200001 Hz needs a rate of at least 1.2 times it, and the "
-         "recording's is 240000 Hz\n", 1},
+         "recording's is 240000 Hz\n",
+         1},
         {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "25k"},
          "pass.wav: 25000 Hz is not a rate this recording gives a band of 20000 Hz (240000 Hz "
          "divided by a whole number, at least 1.2 times the band): the nearest are 24000 Hz and "
-         "30000 Hz\n", 1},
+         "30000 Hz\n",
+         1},
         {{"extract", "bare.wav", "--centre", "137.5M", "--width", "20k"},
          "bare.wav: --centre needs the recording's centre, and it has no binary auxi that gives "
-         "one: give --offset\n", 1},
+         "one: give --offset\n",
+         1},
         {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--from", "1"},
          "pass.wav: cannot cut from 1 to end: FROM is at or past the end; it runs from "
-         "2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.250Z (0 to 0.250 s)\n", 1},
+         "2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.250Z (0 to 0.250 s)\n",
+         1},
         {{"extract", "pass.wav", "--offset", "1", "--offset", "1.0", "--width", "20k"},
-         "capwav-edit: two channels would both be pass.137500001Hz.wav\n", 2},
+         "capwav-edit: two channels would both be pass.137500001Hz.wav\n",
+         2},
         {{"extract", "pass.wav", "--offset", "1", "--offset", "2", "--width", "20k", "-o", "x.wav"},
-         "capwav-edit: -o names one output, and there are 2 channels\n", 2},
+         "capwav-edit: -o names one output, and there are 2 channels\n",
+         2},
         {{"extract", "pass.wav", "--width", "20k"},
-         "capwav-edit: extract needs --centre FREQ or --offset HZ\n", 2},
+         "capwav-edit: extract needs --centre FREQ or --offset HZ\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

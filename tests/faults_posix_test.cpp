@@ -56,10 +56,10 @@ struct FaultCase {
     void (*setup)(const Scratch& scratch);
     std::string argument;  // the capture that meets the fault; next-1.dat follows it
     std::optional<std::uint64_t> fileSizeLimit;
-    std::string output;    // what the console shows for that capture
+    std::string output;                    // what the console shows for that capture
     void (*left)(const Scratch& scratch);  // what must be left of it
     bool nextFits = true;
-    int exitStatus = 2;  // the capture that met the fault was not converted
+    int exitStatus = 2;                // the capture that met the fault was not converted
     const std::string* next = &SMALL;  // the capture converted after it
 };
 
@@ -74,16 +74,17 @@ const FaultCase FAULT_CASES[] = {
      [](const Scratch& s) { EXPECT_FALSE(s.exists("cap-1.dat.wav")); }, false},
     {"a full disk in the payload, over an earlier output",
      [](const Scratch& s) { s.write("cap-1.dat.wav", EARLIER); }, "cap-1.dat", 1024 * 1024 + 3,
-     capLine("Failed to write"), [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), EARLIER); }},
+     capLine("Failed to write"),
+     [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), EARLIER); }},
     {"an output linked to a full device",
-     [](const Scratch& s) { fs::create_symlink("/dev/full", s.path("cap-1.dat.wav")); }, "cap-1.dat",
-     std::nullopt, capLine("Failed to write"),
+     [](const Scratch& s) { fs::create_symlink("/dev/full", s.path("cap-1.dat.wav")); },
+     "cap-1.dat", std::nullopt, capLine("Failed to write"),
      // The user's link is theirs; nothing of the capture landed anywhere.
      [](const Scratch& s) { EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "/dev/full"); }},
     // /dev/null has nothing to flush, and says so: that is no failure.
     {"an output linked to a device is written as it stands",
-     [](const Scratch& s) { fs::create_symlink("/dev/null", s.path("cap-1.dat.wav")); }, "cap-1.dat",
-     std::nullopt, line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + "\n",
+     [](const Scratch& s) { fs::create_symlink("/dev/null", s.path("cap-1.dat.wav")); },
+     "cap-1.dat", std::nullopt, line2("cap-1.dat", CAPTURE.size(), "137.5 MHz @ 2 Msps") + "\n",
      [](const Scratch& s) { EXPECT_EQ(fs::read_symlink(s.path("cap-1.dat.wav")), "/dev/null"); },
      true, 0},
     {"an output linked to a file, with a full disk",
@@ -108,12 +109,13 @@ const FaultCase FAULT_CASES[] = {
          std::string written = s.read("kept.wav");
          EXPECT_TRUE(testing_support::sameBytes(
              written, testing_support::expectedWave(written, CAPTURE, 2'000'000, 137'500'000)));
-         EXPECT_EQ(fs::status(s.path("kept.wav")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+         EXPECT_EQ(fs::status(s.path("kept.wav")).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write);
      },
      true, 0},
     {"an output that is a symbolic link to the capture",
-     [](const Scratch& s) { fs::create_symlink("cap-1.dat", s.path("cap-1.dat.wav")); }, "cap-1.dat",
-     std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
+     [](const Scratch& s) { fs::create_symlink("cap-1.dat", s.path("cap-1.dat.wav")); },
+     "cap-1.dat", std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
      [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), CAPTURE); }},
     // A converted capture is read through a converter, which must still name the capture.
     {"an output that is a symbolic link to a converted capture",
@@ -134,8 +136,10 @@ const FaultCase FAULT_CASES[] = {
      "cap-1.dat", std::nullopt, capLine("Failed to create: the name leads to the capture itself"),
      [](const Scratch& s) { EXPECT_EQ(s.read("cap-1.dat.wav"), CAPTURE); }},
     // sysfs reports 4096 bytes for this file and yields a few: the copy comes up short.
-    {"a capture yielding fewer bytes than its length", nothing, "/sys/kernel/uevent_seqnum", std::nullopt,
-     "/sys/kernel/uevent_seqnum\n4096 bytes (137.5 MHz @ 2 Msps) -> uevent_seqnum.wav\nFailed to read\n",
+    {"a capture yielding fewer bytes than its length", nothing, "/sys/kernel/uevent_seqnum",
+     std::nullopt,
+     "/sys/kernel/uevent_seqnum\n4096 bytes (137.5 MHz @ 2 Msps) -> uevent_seqnum.wav\nFailed to "
+     "read\n",
      [](const Scratch& s) { EXPECT_FALSE(s.exists("uevent_seqnum.wav")); }},
     // A failed kernel copy leaves bytes in its pipe; the next capture must not receive them.
     {"a full disk in the kernel copy, then a capture the kernel copies", nothing, "cap-1.dat",
@@ -154,18 +158,21 @@ const FaultCase FAULT_CASES[] = {
      [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.path("cap-1.dat.wav").c_str(), 0644), 0); },
      "cap-1.dat", std::nullopt, capLine("Failed to create"),
      [](const Scratch& s) { EXPECT_TRUE(fs::is_fifo(s.path("cap-1.dat.wav"))); }},
-    {"a directory as the capture", [](const Scratch& s) { fs::create_directory(s.path("dir-1.dat")); },
-     "dir-1.dat", std::nullopt, "dir-1.dat\nFailed to open\n", nothing},
+    {"a directory as the capture",
+     [](const Scratch& s) { fs::create_directory(s.path("dir-1.dat")); }, "dir-1.dat", std::nullopt,
+     "dir-1.dat\nFailed to open\n", nothing},
     // The FIFO has no writer: opening it for reading must neither block nor succeed.
     {"a FIFO as the capture",
-     [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.path("fifo-1.dat").c_str(), 0644), 0); }, "fifo-1.dat",
-     std::nullopt, "fifo-1.dat\nFailed to open\n",
+     [](const Scratch& s) { ASSERT_EQ(::mkfifo(s.path("fifo-1.dat").c_str(), 0644), 0); },
+     "fifo-1.dat", std::nullopt, "fifo-1.dat\nFailed to open\n",
      [](const Scratch& s) { EXPECT_FALSE(s.exists("fifo-1.dat.wav")); }},
     {"a device as the capture", nothing, "/dev/zero", std::nullopt, "/dev/zero\nFailed to open\n",
      [](const Scratch& s) { EXPECT_FALSE(s.exists("zero.wav")); }},
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class Fault : public testing::TestWithParam<FaultCase> {};
 
@@ -182,9 +189,11 @@ TEST_P(Fault, IsReportedAndLosesNothing) {
     c.setup(scratch);
     RunResult result = scratch.run({c.argument, "next-1.dat"}, "", c.fileSizeLimit);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
-    const std::string echo = "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\nuevent_seqnum: 137.5 MHz @ 2 Msps\n\n";
+    const std::string echo =
+        "cap: 137.5 MHz @ 2 Msps\nnext: 145.8 MHz @ 2 Msps\nuevent_seqnum: 137.5 MHz @ 2 Msps\n\n";
     const std::string nextLine = line2("next-1.dat", c.next->size(), "145.8 MHz @ 2 Msps");
-    EXPECT_EQ(result.output, echo + c.output + nextLine + (c.nextFits ? "\n" : "Failed to write\n"));
+    EXPECT_EQ(result.output,
+              echo + c.output + nextLine + (c.nextFits ? "\n" : "Failed to write\n"));
     c.left(scratch);
     expectInputsUnchanged(scratch, *c.next);
     expectNoHiddenFiles(scratch);
@@ -208,10 +217,12 @@ TEST(Faults, SchedulesThatCannotBeRead) {
     } cases[] = {
         {"a directory", [](const fs::path& schedule) { fs::create_directory(schedule); },
          "Failed to open schedule.txt\n"},
-        {"a dangling link", [](const fs::path& schedule) { fs::create_symlink("gone.txt", schedule); },
+        {"a dangling link",
+         [](const fs::path& schedule) { fs::create_symlink("gone.txt", schedule); },
          "Failed to open schedule.txt\n"},
         // Reading a process's own memory from offset 0 fails with EIO.
-        {"a read error", [](const fs::path& schedule) { fs::create_symlink("/proc/self/mem", schedule); },
+        {"a read error",
+         [](const fs::path& schedule) { fs::create_symlink("/proc/self/mem", schedule); },
          "Failed to read schedule.txt\n"},
     };
     for (const Case& c : cases) {
@@ -268,7 +279,8 @@ TEST(Faults, AMendOnAFullDiskSaysSoLeavesNothingAndKeepsTheOriginal) {
     scratch.write("rec.wav", original);
     testing_support::RunOptions options = scratch.options();
     options.fileSizeLimit = 1024 * 1024 + 3;
-    RunResult result = testing_support::runProgram(CAPWAV_INFO_PROGRAM, {"--mend", "rec.wav"}, options);
+    RunResult result =
+        testing_support::runProgram(CAPWAV_INFO_PROGRAM, {"--mend", "rec.wav"}, options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(result.output.ends_with(
         "  mend: rec.mended.wav could not be written: File too large; nothing of it is left\n"))

@@ -31,7 +31,8 @@ std::string fromFloats(const std::vector<float>& values) {
     std::string samples;
     for (float x : values) {
         long rounded = std::isnan(x) ? 0 : std::lround(static_cast<double>(x) * 32768);
-        samples += testing_support::sample16(static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
+        samples += testing_support::sample16(
+            static_cast<std::int32_t>(std::clamp(rounded, -32768L, 32767L)));
     }
     return samples;
 }
@@ -94,8 +95,9 @@ std::string archive(const std::string& meta, const std::string& data) {
     return tar.end();
 }
 
-const std::string STAMP_FORMAT = pcmFormat(0xFFFE, 2, 96000, 32) + le16(22) + le16(32) + le32(3) +
-                                 std::string("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+const std::string STAMP_FORMAT =
+    pcmFormat(0xFFFE, 2, 96000, 32) + le16(22) + le16(32) + le32(3) +
+    std::string("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
 
 const ImportCase IMPORT_CASES[] = {
     {"a SigMF pair, by its metadata: the data copied as it stands",
@@ -106,8 +108,8 @@ const ImportCase IMPORT_CASES[] = {
      {"import", "rec.sigmf-meta"},
      "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
      "frequency and rate and start from the file\n",
-     {{"rec.wav", testing_support::capwavWave(DATA16, 48000, 137'500'000, START,
-                                              after(START, 1000, 48000))}}},
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
     {"a .sigmf archive of floats, read in place",
      [](const Scratch& s) {
          s.write("rec.sigmf", archive(FLOAT_META, floats(FLOATS) + std::string(4 + 4, '\x7F')));
@@ -116,8 +118,8 @@ const ImportCase IMPORT_CASES[] = {
      "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
      "and rate and start from the file, 1 sample clipped, the last 4 bytes left out: less than a "
      "frame, 1 annotation not carried\n",
-     {{"rec.wav", testing_support::capwavWave(fromFloats(FLOATS), 8000, 145'800'000, START,
-                                              START)}}},
+     {{"rec.wav",
+       testing_support::capwavWave(fromFloats(FLOATS), 8000, 145'800'000, START, START)}}},
     {"a recorder's 8-bit WAV named in local time, its zone given",
      [](const Scratch& s) {
          std::string bytes;
@@ -131,7 +133,8 @@ const ImportCase IMPORT_CASES[] = {
      "baseband_100000000Hz_14-05-33_21-03-2024.imported.wav: 2024-03-21T13:05:33.000Z to "
      "2024-03-21T13:05:33.000Z, 128 frames, RIFF; frequency and start from the name (local time, "
      "UTC+01:00), rate from the file\n",
-     {{"baseband_100000000Hz_14-05-33_21-03-2024.imported.wav", [] {
+     {{"baseband_100000000Hz_14-05-33_21-03-2024.imported.wav",
+       [] {
            std::string samples;
            for (int v = 0; v < 256; ++v) {
                samples += testing_support::sample16((v - 128) * 256);
@@ -141,30 +144,34 @@ const ImportCase IMPORT_CASES[] = {
        }()}}},
     {"an extensible float WAV whose auxi keeps its own bytes",
      [](const Scratch& s) {
-         s.write("stamp.wav", wave(STAMP_FORMAT, auxiBody(START, START, 7'086'000, 'Z'),
-                                   floats(FLOATS)));
+         s.write("stamp.wav",
+                 wave(STAMP_FORMAT, auxiBody(START, START, 7'086'000, 'Z'), floats(FLOATS)));
      },
      {"import", "stamp.wav", "-o", "out.wav"},
      "out.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
      "and rate and start from the file, 1 sample clipped\n",
-     {{"out.wav", [] {
-           std::string file = testing_support::capwavWave(fromFloats(FLOATS), 96000, 7'086'000,
-                                                          START, START);
+     {{"out.wav",
+       [] {
+           std::string file =
+               testing_support::capwavWave(fromFloats(FLOATS), 96000, 7'086'000, START, START);
            file[46 + 100] = 'Z';
            return file;
        }()}}},
     {"a raw capture named by its recorder: floats, its start, frequency and rate",
-     [](const Scratch& s) { s.write("gqrx_20240321_140533_100000000_2400000_fc.raw", floats(FLOATS)); },
+     [](const Scratch& s) {
+         s.write("gqrx_20240321_140533_100000000_2400000_fc.raw", floats(FLOATS));
+     },
      {"import", "gqrx_20240321_140533_100000000_2400000_fc.raw"},
      "gqrx_20240321_140533_100000000_2400000_fc.raw.wav: 2024-03-21T14:05:33.000Z to "
      "2024-03-21T14:05:33.000Z, 3 frames, RIFF; frequency and rate and start from the name, "
      "1 sample clipped\n",
      {{"gqrx_20240321_140533_100000000_2400000_fc.raw.wav",
-       testing_support::capwavWave(fromFloats(FLOATS), 2'400'000, 100'000'000,
-                                   START - 500ms, START - 500ms)}}},
+       testing_support::capwavWave(fromFloats(FLOATS), 2'400'000, 100'000'000, START - 500ms,
+                                   START - 500ms)}}},
     {"the option before the name",
      [](const Scratch& s) { s.write("g001_433.92M_250k.cu8", std::string(8, '\x80')); },
-     {"import", "--freq", "100M", "g001_433.92M_250k.cu8", "--start", "2024-03-21T15:05:33.5+01:00"},
+     {"import", "--freq", "100M", "g001_433.92M_250k.cu8", "--start",
+      "2024-03-21T15:05:33.5+01:00"},
      "g001_433.92M_250k.cu8.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 4 frames, "
      "RIFF; frequency and start from the option, rate from the name\n",
      {{"g001_433.92M_250k.cu8.wav",
@@ -204,27 +211,41 @@ const ImportCase IMPORT_CASES[] = {
     // What is refused says why, and leaves nothing.
     {"one channel is not I/Q",
      [](const Scratch& s) { s.write("mono.wav", wave(pcmFormat(1, 1, 8000, 16), "", "abcd")); },
-     {"import", "mono.wav"}, "mono.wav: it has 1 channel, which is not I/Q\n", {}, 1},
+     {"import", "mono.wav"},
+     "mono.wav: it has 1 channel, which is not I/Q\n",
+     {},
+     1},
     {"no rate anywhere",
      [](const Scratch& s) { s.write("capture.dat", "abcd"); },
      {"import", "capture.dat", "--freq", "137.5M"},
-     "capture.dat: no sample rate in the file or its name: give it with --rate\n", {}, 1},
+     "capture.dat: no sample rate in the file or its name: give it with --rate\n",
+     {},
+     1},
     {"no frequency anywhere",
      [](const Scratch& s) { s.write("capture.dat", "abcd"); },
      {"import", "capture.dat", "--rate", "2M"},
-     "capture.dat: no centre frequency in the file or its name: give it with --freq\n", {}, 1},
+     "capture.dat: no centre frequency in the file or its name: give it with --freq\n",
+     {},
+     1},
     {"a type for a file that gives its own",
      [](const Scratch& s) { s.write("stamp.wav", wave(STAMP_FORMAT, "", floats(FLOATS))); },
      {"import", "stamp.wav", "--type", "cu8"},
-     "stamp.wav: --type is for a raw capture, and this file gives its own samples\n", {}, 1},
+     "stamp.wav: --type is for a raw capture, and this file gives its own samples\n",
+     {},
+     1},
     {"an offset for a start that is no local time",
      [](const Scratch& s) { s.write("gqrx_20240321_140533_100000000_2400000_fc.raw", "12345678"); },
      {"import", "gqrx_20240321_140533_100000000_2400000_fc.raw", "--utc-offset", "-05:00"},
      "gqrx_20240321_140533_100000000_2400000_fc.raw: --utc-offset is for a local time read from "
-     "a name, and its start is not one\n", {}, 1},
+     "a name, and its start is not one\n",
+     {},
+     1},
     {"a compressed archive",
      [](const Scratch& s) { s.write("rec.sigmf", "\x1f\x8b" + std::string(2000, '\0')); },
-     {"import", "rec.sigmf"}, "rec.sigmf: the archive is compressed: unpack it first\n", {}, 1},
+     {"import", "rec.sigmf"},
+     "rec.sigmf: the archive is compressed: unpack it first\n",
+     {},
+     1},
     {"an archive of two recordings",
      [](const Scratch& s) {
          testing_support::TarWriter tar;
@@ -236,25 +257,32 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "two.sigmf"},
      "two.sigmf: it holds 2 recordings (a.sigmf-meta, b.sigmf-meta): unpack it and import each\n",
-     {}, 1},
+     {},
+     1},
     {"a dataset named outside the metadata's folder",
      [](const Scratch& s) {
          s.write("rec.sigmf-meta", R"({"global": {"core:datatype": "ci16_le", "core:dataset":
              "../elsewhere.raw"}, "captures": [{"core:sample_start": 0}]})");
      },
      {"import", "rec.sigmf-meta"},
-     "rec.sigmf-meta: global.core:dataset must name a file beside the metadata\n", {}, 1},
+     "rec.sigmf-meta: global.core:dataset must name a file beside the metadata\n",
+     {},
+     1},
     {"an output over the metadata",
      [](const Scratch& s) {
          s.write("rec.sigmf-meta", META);
          s.write("rec.sigmf-data", DATA16);
      },
      {"import", "rec.sigmf-data", "-o", "rec.sigmf-meta"},
-     "rec.sigmf-meta: not written: the name leads to an input\n", {}, 1},
+     "rec.sigmf-meta: not written: the name leads to an input\n",
+     {},
+     1},
     {"a frequency with a unit of the wrong case",
      [](const Scratch& s) { s.write("capture.dat", "abcd"); },
      {"import", "capture.dat", "--freq", "5m"},
-     "capwav-edit: not a frequency of 1 to 4294967295 Hz: 5m\n", {}, 2},
+     "capwav-edit: not a frequency of 1 to 4294967295 Hz: 5m\n",
+     {},
+     2},
 };
 
 class Import : public testing::TestWithParam<ImportCase> {};

@@ -68,19 +68,22 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
     RunResult result = scratch.runInfo(
         {"pass-a-0830.dat.wav", "truncated.wav", "notes.txt", "folder.wav", "missing.wav"});
     EXPECT_EQ(result.exitStatus, 1);
-    const std::string known = consoleText(block("pass-a-0830.dat.wav", "complete") +
-                                          block("truncated.wav", "truncated, 782 of 16384 bytes present") +
-                                          "notes.txt\n  not a RIFF/RF64 WAVE file\n"
-                                          "folder.wav\n  cannot be read: not a regular file\n");
+    const std::string known =
+        consoleText(block("pass-a-0830.dat.wav", "complete") +
+                    block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                    "notes.txt\n  not a RIFF/RF64 WAVE file\n"
+                    "folder.wav\n  cannot be read: not a regular file\n");
     EXPECT_TRUE(testing_support::sameBytes(result.output.substr(0, known.size()), known));
-    EXPECT_TRUE(testing_support::saysReason(result.output, consoleText("missing.wav\n  cannot be read: "),
+    EXPECT_TRUE(testing_support::saysReason(result.output,
+                                            consoleText("missing.wav\n  cannot be read: "),
                                             "No such file or directory", consoleText("\n")));
     EXPECT_EQ(scratch.runInfo({"pass-a-0830.dat.wav"}).exitStatus, 0)
         << "a complete file alone is no problem";
     RunResult pair = scratch.runInfo({"truncated.wav", "pass-a-0830.dat.wav"});
     EXPECT_EQ(pair.exitStatus, 1) << "one truncated file among complete ones";
-    EXPECT_EQ(pair.output, consoleText(block("truncated.wav", "truncated, 782 of 16384 bytes present") +
-                                       block("pass-a-0830.dat.wav", "complete")));
+    EXPECT_EQ(pair.output,
+              consoleText(block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                          block("pass-a-0830.dat.wav", "complete")));
 }
 
 TEST(Info, AnswersAtOnceForASparseRf64FileOfFiveGibibytes) {
@@ -144,8 +147,8 @@ TEST(Info, SigmfNamesTheDatasetByItsBareNameAndRefusesOtherFormats) {
 
     RunResult result = scratch.runInfo({"--sigmf", nested, "mono.wav"});
     EXPECT_EQ(result.exitStatus, 1) << "a file SigMF cannot describe is a problem";
-    EXPECT_NE(result.output.find(consoleText("  sigmf: " + nested.substr(0, nested.size() - 4) +
-                                             ".sigmf-meta\n")),
+    EXPECT_NE(result.output.find(
+                  consoleText("  sigmf: " + nested.substr(0, nested.size() - 4) + ".sigmf-meta\n")),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find(consoleText(
@@ -166,14 +169,15 @@ TEST(Info, WaterfallAndSigmfTogetherForCompleteTruncatedAndOtherFiles) {
     mono[22] = 1;  // nChannels
     scratch.write("mono.wav", mono);
 
-    RunResult result =
-        scratch.runInfo({"--waterfall", "--sigmf", "pass-a-0830.dat.wav", "truncated.wav", "mono.wav"});
+    RunResult result = scratch.runInfo(
+        {"--waterfall", "--sigmf", "pass-a-0830.dat.wav", "truncated.wav", "mono.wav"});
     EXPECT_EQ(result.exitStatus, 1);
     for (const char* line :
          {"  sigmf: pass-a-0830.dat.sigmf-meta\n  waterfall: pass-a-0830.dat.png\n",
           "  waterfall: truncated.png, drawn from the 20000 bytes present\n",
           "  waterfall: not drawn, only 16-bit 2-channel PCM is drawn\n"}) {
-        EXPECT_NE(result.output.find(consoleText(line)), std::string::npos) << line << result.output;
+        EXPECT_NE(result.output.find(consoleText(line)), std::string::npos)
+            << line << result.output;
     }
     for (const char* picture : {"pass-a-0830.dat.png", "truncated.png"}) {
         EXPECT_EQ(scratch.read(picture).substr(0, 8), "\x89PNG\r\n\x1A\n") << picture;
@@ -187,7 +191,8 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     Scratch scratch;
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE..."))
+    EXPECT_TRUE(
+        help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE..."))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});

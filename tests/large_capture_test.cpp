@@ -28,13 +28,13 @@ using wav::u64At;
 
 // Room on the disk beside `scratch` for `bytes` of outputs, or a skip with its reason; CI must
 // run these tests for real, so there a lack of room is a failure.
-#define SKIP_OR_FAIL_WITHOUT_ROOM(scratch, bytes)                                          \
-    if (std::optional<std::string> why = lackOfRoom((scratch).work(), (bytes))) {          \
-        const char* ci = std::getenv("CI");                                                \
-        if (ci && std::string_view(ci) == "true") {                                        \
-            FAIL() << "CI has too little room: it " << *why;                               \
-        }                                                                                  \
-        GTEST_SKIP() << *why;                                                              \
+#define SKIP_OR_FAIL_WITHOUT_ROOM(scratch, bytes)                                 \
+    if (std::optional<std::string> why = lackOfRoom((scratch).work(), (bytes))) { \
+        const char* ci = std::getenv("CI");                                       \
+        if (ci && std::string_view(ci) == "true") {                               \
+            FAIL() << "CI has too little room: it " << *why;                      \
+        }                                                                         \
+        GTEST_SKIP() << *why;                                                     \
     }
 
 // What the test lacks beside `directory` for `bytes` of outputs, or nothing.
@@ -405,16 +405,20 @@ TEST(LargeExtract, TonesAtBothEndsOfFiveGibibytesAreFoundInPlace) {
     const wav::RecordingTimes times{
         wav::toSystemTime(start),
         wav::toSystemTime(wav::instantAfterFrames(start, LENGTH / 4, RATE))};
-    const std::vector<std::uint8_t> header = wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
+    const std::vector<std::uint8_t> header =
+        wav::buildWaveHeader(LENGTH, {137'500'000, RATE}, times);
     std::string tone;
     for (std::uint64_t n = 0; n < TONE_FRAMES; ++n) {
         double angle = 2 * 3.141592653589793 * 100'000.0 * static_cast<double>(n) / RATE;
-        tone += testing_support::sample16(static_cast<std::int32_t>(std::lround(10000 * std::cos(angle))));
-        tone += testing_support::sample16(static_cast<std::int32_t>(std::lround(10000 * std::sin(angle))));
+        tone += testing_support::sample16(
+            static_cast<std::int32_t>(std::lround(10000 * std::cos(angle))));
+        tone += testing_support::sample16(
+            static_cast<std::int32_t>(std::lround(10000 * std::sin(angle))));
     }
     {
         std::ofstream file(scratch.path("band.wav"), std::ios::binary);
-        file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        file.write(reinterpret_cast<const char*>(header.data()),
+                   static_cast<std::streamsize>(header.size()));
         file << tone;
         file.seekp(static_cast<std::streamoff>(header.size() + LENGTH - tone.size()));
         file << tone;
@@ -434,7 +438,8 @@ TEST(LargeExtract, TonesAtBothEndsOfFiveGibibytesAreFoundInPlace) {
                          static_cast<std::int16_t>(wav::u16At(bytes, 2))};
     };
     constexpr std::uint64_t OUT = 16'777'216;
-    for (std::uint64_t frame : {std::uint64_t{1000}, std::uint64_t{49'000}, OUT - 49'000, OUT - 1000}) {
+    for (std::uint64_t frame :
+         {std::uint64_t{1000}, std::uint64_t{49'000}, OUT - 49'000, OUT - 1000}) {
         auto [i, q] = level(frame);
         EXPECT_NEAR(i, 10000, 3) << frame;
         EXPECT_NEAR(q, 0, 3) << frame;

@@ -24,9 +24,8 @@ testing::AssertionResult sameBytes(std::string_view actual, std::string_view exp
 testing::AssertionResult saysReason(std::string_view text, std::string_view before,
                                     std::string_view posix, std::string_view after) {
     std::size_t start = text.find(before);
-    std::size_t end = start == std::string_view::npos
-                          ? std::string_view::npos
-                          : text.find(after, start + before.size());
+    std::size_t end = start == std::string_view::npos ? std::string_view::npos
+                                                      : text.find(after, start + before.size());
     if (end == std::string_view::npos) {
         return testing::AssertionFailure() << "no \"" << before << "REASON" << after << "\" in:\n"
                                            << text;
@@ -39,8 +38,8 @@ testing::AssertionResult saysReason(std::string_view text, std::string_view befo
     bool fits = reason == posix;
 #endif
     if (!fits) {
-        return testing::AssertionFailure() << "the reason is \"" << reason << "\" (POSIX: \""
-                                           << posix << "\")";
+        return testing::AssertionFailure()
+               << "the reason is \"" << reason << "\" (POSIX: \"" << posix << "\")";
     }
     return testing::AssertionSuccess();
 }
@@ -195,7 +194,10 @@ void TarWriter::member(const std::string& name, const std::string& bytes, char t
         std::snprintf(header.data() + 124, 12, "%011llo", static_cast<unsigned long long>(stated));
     }
     header[156] = type;
-    std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+    std::memcpy(header.data() + 257,
+                "ustar\0"
+                "00",
+                8);
     std::memcpy(header.data() + 345, prefix.data(), std::min<std::size_t>(prefix.size(), 155));
     std::memset(header.data() + 148, ' ', 8);
     unsigned sum = 0;

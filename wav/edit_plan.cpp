@@ -183,8 +183,8 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
             converted.emplace(input, range.format);
         }
         platform::Source& from = converted ? static_cast<platform::Source&>(*converted) : input;
-        platform::CopyResult copy = copyInSteps(
-            from, *sink, range.outputLength(), buffer, [&](std::uint64_t copied) {
+        platform::CopyResult copy =
+            copyInSteps(from, *sink, range.outputLength(), buffer, [&](std::uint64_t copied) {
                 if (progress) {
                     progress(done + copied, total);
                 }
@@ -204,14 +204,13 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
 }
 
 std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
-                                   std::span<platform::Source* const> inputs,
-                                   platform::Disk& disk, std::span<std::byte> buffer,
-                                   const CopyProgress& progress) {
+                                   std::span<platform::Source* const> inputs, platform::Disk& disk,
+                                   std::span<std::byte> buffer, const CopyProgress& progress) {
     // A turn's share of each output: small, so that what feeds them all runs evenly ahead.
     constexpr std::uint64_t TURN = 256 * 1024;
     std::vector<Written> results(outputs.size());
     std::vector<std::unique_ptr<platform::Sink>> sinks(outputs.size());
-    std::vector<std::size_t> rangeAt(outputs.size(), 0);   // the range being copied
+    std::vector<std::size_t> rangeAt(outputs.size(), 0);  // the range being copied
     std::vector<std::uint64_t> doneInRange(outputs.size(), 0);
     std::vector<std::uint64_t> written(outputs.size(), 0);  // of the data
     std::uint64_t total = 0;

@@ -135,9 +135,8 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // stand; then they are committed in order. One that fails leaves nothing of itself, and the others
 // go on.
 std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
-                                   std::span<platform::Source* const> inputs,
-                                   platform::Disk& disk, std::span<std::byte> buffer,
-                                   const CopyProgress& progress);
+                                   std::span<platform::Source* const> inputs, platform::Disk& disk,
+                                   std::span<std::byte> buffer, const CopyProgress& progress);
 
 // Writes one planned output: creates it (never over any of `inputs`), sets its room aside,
 // writes the header, copies each range from its offset in steps with write-back (in the kernel

@@ -47,10 +47,10 @@ std::uint64_t progressDotsDue(std::uint64_t copied, std::uint64_t total) {
 }
 
 platform::CopyResult copyWithProgress(std::span<const std::byte> header, platform::Source& input,
-                                     platform::Sink& output, std::uint64_t total,
-                                     std::span<std::byte> buffer,
-                                     const std::function<void()>& onDot,
-                                     const CaptureBytesBehind& behind) {
+                                      platform::Sink& output, std::uint64_t total,
+                                      std::span<std::byte> buffer,
+                                      const std::function<void()>& onDot,
+                                      const CaptureBytesBehind& behind) {
     auto dotsDue = [&](std::uint64_t copied) {
         return behind ? progressDotsDue(behind(copied), behind(total))
                       : progressDotsDue(copied, total);

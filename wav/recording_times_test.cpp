@@ -20,9 +20,9 @@ TEST(RecordingTimes, InstantAfterFramesIsTheStartPlusWholeMilliseconds) {
         Milliseconds instant;
     } cases[] = {
         {0, 4000, start},
-        {3, 4000, start},                 // 0.75 ms
-        {7, 4000, start + 1ms},           // 1.75 ms
-        {4000, 4000, start + 1s},         // into the next year
+        {3, 4000, start},          // 0.75 ms
+        {7, 4000, start + 1ms},    // 1.75 ms
+        {4000, 4000, start + 1s},  // into the next year
         {1, 3, start + 333ms},
         {std::uint64_t{10} << 32, 2'000'000, start + 21'474'836ms},  // 21474.83648 s
         {(std::uint64_t{1} << 62) + 1, 0x3FFFFFFF, start + 4'294'967'300'000ms},
@@ -41,17 +41,35 @@ TEST(RecordingTimes, StopIsStartPlusDuration) {
         std::uint32_t rate;
         SystemTime stop;
     } cases[] = {
-        {"1.5 s carries the milliseconds", at(2026y / 6 / 10, 12h, 0min, 0s, 700ms), 600, 100,
+        {"1.5 s carries the milliseconds",
+         at(2026y / 6 / 10, 12h, 0min, 0s, 700ms),
+         600,
+         100,
          {2026, 6, 3, 10, 12, 0, 2, 200}},
-        {"exactly 1 s", at(2026y / 6 / 10, 12h, 0min, 0s, 700ms), 400, 100,
+        {"exactly 1 s",
+         at(2026y / 6 / 10, 12h, 0min, 0s, 700ms),
+         400,
+         100,
          {2026, 6, 3, 10, 12, 0, 1, 700}},
-        {"into the next year", at(2025y / 12 / 31, 23h, 59min, 59s, 900ms), 100, 100,
+        {"into the next year",
+         at(2025y / 12 / 31, 23h, 59min, 59s, 900ms),
+         100,
+         100,
          {2026, 1, 4, 1, 0, 0, 0, 150}},
-        {"a leap day", at(2024y / 2 / 28, 23h, 0min, 0s, 0ms), 4ull * 3600 * 1000, 1000,
+        {"a leap day",
+         at(2024y / 2 / 28, 23h, 0min, 0s, 0ms),
+         4ull * 3600 * 1000,
+         1000,
          {2024, 2, 4, 29, 0, 0, 0, 0}},
-        {"fractions below a millisecond are dropped", at(2026y / 6 / 10, 0h, 0min, 0s, 0ms), 4 * 7999,
-         2'000'000, {2026, 6, 3, 10, 0, 0, 0, 3}},
-        {"beyond 32-bit lengths", at(2026y / 6 / 10, 0h, 0min, 0s, 0ms), 8'000'000'000, 2'000'000,
+        {"fractions below a millisecond are dropped",
+         at(2026y / 6 / 10, 0h, 0min, 0s, 0ms),
+         4 * 7999,
+         2'000'000,
+         {2026, 6, 3, 10, 0, 0, 0, 3}},
+        {"beyond 32-bit lengths",
+         at(2026y / 6 / 10, 0h, 0min, 0s, 0ms),
+         8'000'000'000,
+         2'000'000,
          {2026, 6, 3, 10, 0, 16, 40, 0}},
     };
     for (const Case& c : cases) {
@@ -62,12 +80,15 @@ TEST(RecordingTimes, StopIsStartPlusDuration) {
 }
 
 TEST(RecordingTimes, CalendarFieldsIncludeTheDayOfWeek) {
-    EXPECT_EQ(toSystemTime(at(1970y / 1 / 1, 0h, 0min, 0s, 0ms)), (SystemTime{1970, 1, 4, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(toSystemTime(at(1970y / 1 / 1, 0h, 0min, 0s, 0ms)),
+              (SystemTime{1970, 1, 4, 1, 0, 0, 0, 0}));
     EXPECT_EQ(toSystemTime(at(2026y / 12 / 22, 10h, 43min, 54s, 999ms)),
               (SystemTime{2026, 12, 2, 22, 10, 43, 54, 999}));
     // Sunday is day 0, Saturday day 6.
-    EXPECT_EQ(toSystemTime(at(2026y / 12 / 20, 0h, 0min, 0s, 0ms)), (SystemTime{2026, 12, 0, 20, 0, 0, 0, 0}));
-    EXPECT_EQ(toSystemTime(at(2026y / 12 / 26, 0h, 0min, 0s, 0ms)), (SystemTime{2026, 12, 6, 26, 0, 0, 0, 0}));
+    EXPECT_EQ(toSystemTime(at(2026y / 12 / 20, 0h, 0min, 0s, 0ms)),
+              (SystemTime{2026, 12, 0, 20, 0, 0, 0, 0}));
+    EXPECT_EQ(toSystemTime(at(2026y / 12 / 26, 0h, 0min, 0s, 0ms)),
+              (SystemTime{2026, 12, 6, 26, 0, 0, 0, 0}));
     // Before 1970 the millisecond still counts forward within its second.
     EXPECT_EQ(toSystemTime(Milliseconds{-1ms}), (SystemTime{1969, 12, 3, 31, 23, 59, 59, 999}));
 }
@@ -76,7 +97,8 @@ TEST(RecordingTimes, StartIsTheBirthTimeOrTheLastWriteLessTheDuration) {
     Milliseconds born = at(2026y / 6 / 10, 8h, 0min, 0s, 0ms);
     Milliseconds written = at(2026y / 6 / 10, 8h, 10min, 0s, 0ms);
     EXPECT_EQ(recordingStart(born, written, 90.5), born);
-    EXPECT_EQ(recordingStart(std::nullopt, written, 90.5), at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));
+    EXPECT_EQ(recordingStart(std::nullopt, written, 90.5),
+              at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));
     // A copy made later that kept the last write: its birth says nothing of the recording.
     Milliseconds copied = at(2026y / 6 / 11, 9h, 0min, 0s, 0ms);
     EXPECT_EQ(recordingStart(copied, written, 90.5), at(2026y / 6 / 10, 8h, 8min, 29s, 500ms));

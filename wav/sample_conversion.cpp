@@ -355,9 +355,9 @@ std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
                 format == SampleFormat::unsigned32 || format == SampleFormat::unsigned32be;
             return oneByOne(in, out, 4, [&](const std::byte* b, std::int16_t& s) {
                 std::uint64_t v = big ? loadBig(b, 4) : loadLittle(b, 4);
-                s = narrowed(isUnsigned ? static_cast<std::int64_t>(v) - TWO_TO_31
-                                        : signExtended(v, 32),
-                             16);
+                s = narrowed(
+                    isUnsigned ? static_cast<std::int64_t>(v) - TWO_TO_31 : signExtended(v, 32),
+                    16);
                 return false;
             });
         }
@@ -365,8 +365,7 @@ std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
         case SampleFormat::float64be: {
             bool big = format == SampleFormat::float64be;
             return oneByOne(in, out, 8, [big](const std::byte* b, std::int16_t& s) {
-                return fromDouble(std::bit_cast<double>(big ? loadBig(b, 8) : loadLittle(b, 8)),
-                                  s);
+                return fromDouble(std::bit_cast<double>(big ? loadBig(b, 8) : loadLittle(b, 8)), s);
             });
         }
     }

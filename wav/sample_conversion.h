@@ -27,10 +27,10 @@ enum class SampleFormat {
     signed24,      // little-endian (WAV's 24-bit PCM): round(v / 256), limited to 32767
     signed32,      // little-endian: round(v / 65536), limited to 32767
     signed32be,
-    unsigned32,    // round((v - 2^31) / 65536), limited to 32767
+    unsigned32,  // round((v - 2^31) / 65536), limited to 32767
     unsigned32be,
-    float32be,     // as float32
-    float64,       // little-endian, as float32
+    float32be,  // as float32
+    float64,    // little-endian, as float32
     float64be,
 };
 

@@ -241,7 +241,8 @@ TEST(ConvertingSource, EveryKindBecomesSixteenBitsByItsFormula) {
             std::vector<std::byte> out(2);
             EXPECT_EQ(convertSamples(format, std::as_bytes(std::span{in}), out),
                       c.clipped ? 1u : 0u);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 2), sample16(c.sample));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 2),
+                      sample16(c.sample));
             streams[format].first += in;
             streams[format].second += sample16(c.sample);
         }

@@ -27,7 +27,6 @@ void putSystemTime(ByteWriter& out, const SystemTime& time) {
     out.u16(time.wMilliseconds);
 }
 
-
 // What the header adds in front of the payload, given the chunks' bodies and whether "ds64" is
 // there: everything after the RIFF size field.
 std::uint64_t headerAfterSize(std::span<const HeaderChunk> chunks, bool rf64) {

@@ -107,11 +107,11 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
 }  // namespace
 
 ReadAt readerOf(platform::Source& source) {
-    return [&source](std::uint64_t offset,
-                     std::span<std::byte> buffer) -> std::optional<std::size_t> {
-        platform::Expected<std::size_t> count = source.readAt(offset, buffer);
-        return count ? std::optional<std::size_t>(*count) : std::nullopt;
-    };
+    return
+        [&source](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
+            platform::Expected<std::size_t> count = source.readAt(offset, buffer);
+            return count ? std::optional<std::size_t>(*count) : std::nullopt;
+        };
 }
 
 std::optional<std::vector<std::uint8_t>> readBytes(const ReadAt& readAt, std::uint64_t offset,
@@ -207,7 +207,9 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
                 // recording whose header fell short of it.
                 std::uint64_t after = available - size;
                 std::optional<bool> chunks =
-                    after == (size & 1) ? true : chunksRunToTheEnd(readAt, body + size + (size & 1), fileSize);
+                    after == (size & 1)
+                        ? true
+                        : chunksRunToTheEnd(readAt, body + size + (size & 1), fileSize);
                 if (!chunks) {
                     report.problem = ReadProblem::cannotRead;
                     return report;

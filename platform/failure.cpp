@@ -1,0 +1,19 @@
+#include "platform/failure.h"
+
+namespace platform {
+
+std::string reasonOf(const Failure& failure) {
+    switch (failure.kind) {
+        case Failure::Kind::notRegularFile:
+            return "not a regular file";
+        case Failure::Kind::endedEarly:
+            return "it ended early";
+        case Failure::Kind::leadsToInput:
+            return "the name leads to the file it is made from";
+        case Failure::Kind::system:
+            break;
+    }
+    return systemReason(failure.code);
+}
+
+}  // namespace platform
