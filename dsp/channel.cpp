@@ -114,12 +114,8 @@ void ChannelChain::split(std::size_t j, std::span<const std::complex<float>> in)
     const std::size_t m = stages_[j].decimation;
     perPhase_ = (in.size() + m - 1) / m;
     phased_.resize(perPhase_ * m + FIR_PADDING / 2);  // the vector kernels' padding
-    for (std::size_t p = 0; p < m; ++p) {
-        std::complex<float>* row = phased_.data() + p * perPhase_;
-        for (std::size_t i = 0; p + i * m < in.size(); ++i) {
-            row[i] = in[p + i * m];
-        }
-    }
+    kernel_.deal(reinterpret_cast<const float*>(in.data()), in.size(), m,
+                 reinterpret_cast<float*>(phased_.data()), perPhase_);
 }
 
 void ChannelChain::filter(const std::vector<SampleRange>& wanted,
@@ -165,12 +161,8 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
         std::size_t n = std::min(run, count - done);
         shift.apply(iq + 2 * done, n, ranges[0].first + static_cast<std::int64_t>(done),
                     shifted_.data());
-        for (std::size_t p = 0; p < m; ++p) {
-            std::complex<float>* row = phased_.data() + p * perPhase_ + done / m;
-            for (std::size_t i = 0; p + i * m < n; ++i) {
-                row[i] = shifted_[p + i * m];
-            }
-        }
+        kernel_.deal(reinterpret_cast<const float*>(shifted_.data()), n, m,
+                     reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
     }
     filter(ranges, out);
 }

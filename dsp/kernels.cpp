@@ -5,8 +5,37 @@
 #include <immintrin.h>
 #endif
 
+#include <cstring>
+
 namespace dsp {
 namespace {
+
+void shiftPlain(const std::int16_t* iq, std::size_t count, const float anchor[2],
+                const float* table, float* out) {
+    const float ar = anchor[0];
+    const float ai = anchor[1];
+    for (std::size_t i = 0; i < count; ++i) {
+        float pr = ar * table[2 * i] - ai * table[2 * i + 1];
+        float pi = ar * table[2 * i + 1] + ai * table[2 * i];
+        float xr = iq[2 * i];
+        float xi = iq[2 * i + 1];
+        out[2 * i] = xr * pr - xi * pi;
+        out[2 * i + 1] = xr * pi + xi * pr;
+    }
+}
+
+void dealPlain(const float* in, std::size_t count, std::size_t m, float* rows, std::size_t stride) {
+    // One pass over the input, each row written in order.
+    std::size_t i = 0;
+    for (; (i + 1) * m <= count; ++i) {
+        for (std::size_t p = 0; p < m; ++p) {
+            std::memcpy(rows + 2 * (p * stride + i), in + 2 * (i * m + p), 2 * sizeof(float));
+        }
+    }
+    for (std::size_t p = 0; i * m + p < count; ++p) {
+        std::memcpy(rows + 2 * (p * stride + i), in + 2 * (i * m + p), 2 * sizeof(float));
+    }
+}
 
 void firPlain(const float* taps, const std::size_t* offsets, std::size_t tapCount,
               const float* samples, float* out, std::size_t count) {
@@ -99,12 +128,83 @@ __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::s
     }
 }
 
+// Eight samples: each phasor the anchor times its table entry, then the sample times the
+// phasor, as fused multiply-adds.
+__attribute__((target("avx2,fma"))) inline void shiftEight(const std::int16_t* x, const float* t,
+                                                           __m256 ar, __m256 ai, float* y) {
+    __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    __m256 samples[2] = {
+        _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(raw))),
+        _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(raw, 1)))};
+    for (int half = 0; half < 2; ++half) {
+        __m256 entries = _mm256_loadu_ps(t + 8 * half);
+        __m256 phasor =
+            _mm256_fmaddsub_ps(ar, entries, _mm256_mul_ps(ai, _mm256_permute_ps(entries, 0xB1)));
+        __m256 turned = _mm256_fmaddsub_ps(
+            _mm256_moveldup_ps(samples[half]), phasor,
+            _mm256_mul_ps(_mm256_movehdup_ps(samples[half]), _mm256_permute_ps(phasor, 0xB1)));
+        _mm256_storeu_ps(y + 8 * half, turned);
+    }
+}
+
+// The last few go through the same instructions from a padded copy, so that a sample's value
+// does not depend on where a call starts.
+__attribute__((target("avx2,fma"))) void shiftAvx2(const std::int16_t* iq, std::size_t count,
+                                                   const float anchor[2], const float* table,
+                                                   float* out) {
+    const __m256 ar = _mm256_set1_ps(anchor[0]);
+    const __m256 ai = _mm256_set1_ps(anchor[1]);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        shiftEight(iq + 2 * i, table + 2 * i, ar, ai, out + 2 * i);
+    }
+    if (i < count) {
+        std::int16_t x[16] = {};
+        float t[16] = {};
+        float y[16];
+        std::memcpy(x, iq + 2 * i, 2 * (count - i) * sizeof(std::int16_t));
+        std::memcpy(t, table + 2 * i, 2 * (count - i) * sizeof(float));
+        shiftEight(x, t, ar, ai, y);
+        std::memcpy(out + 2 * i, y, 2 * (count - i) * sizeof(float));
+    }
+}
+
+// Two phases, the commonest first stage, by shuffles: eight samples in, four to each row. More
+// phases: four samples of a row from four loads, one store.
+__attribute__((target("avx2,fma"))) void dealAvx2(const float* in, std::size_t count, std::size_t m,
+                                                  float* rows, std::size_t stride) {
+    std::size_t i = 0;  // samples dealt
+    if (m == 2) {
+        for (; i + 8 <= count; i += 8) {
+            __m256d a = _mm256_castps_pd(_mm256_loadu_ps(in + 2 * i));
+            __m256d b = _mm256_castps_pd(_mm256_loadu_ps(in + 2 * i + 8));
+            __m256d even = _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8);
+            __m256d odd = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8);
+            _mm256_storeu_ps(rows + i, _mm256_castpd_ps(even));
+            _mm256_storeu_ps(rows + 2 * stride + i, _mm256_castpd_ps(odd));
+        }
+    } else if (m > 2) {
+        const auto* from = reinterpret_cast<const double*>(in);  // a sample's 8 bytes as one
+        auto* to = reinterpret_cast<double*>(rows);
+        for (; i + 4 * m <= count; i += 4 * m) {
+            const double* block = from + i;
+            double* row = to + i / m;
+            for (std::size_t p = 0; p < m; ++p, ++block, row += stride) {
+                __m128d low = _mm_loadh_pd(_mm_load_sd(block), block + m);
+                __m128d high = _mm_loadh_pd(_mm_load_sd(block + 2 * m), block + 3 * m);
+                _mm256_storeu_pd(row, _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1));
+            }
+        }
+    }
+    dealPlain(in + 2 * i, count - i, m, rows + 2 * (i / m), stride);
+}
+
 #endif
 
 }  // namespace
 
 Kernel plainKernel() {
-    return {"plain", firPlain};
+    return {"plain", firPlain, shiftPlain, dealPlain};
 }
 
 std::vector<Kernel> availableKernels() {
@@ -112,10 +212,10 @@ std::vector<Kernel> availableKernels() {
 #ifdef CAPWAV_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) {
-        kernels.push_back({"sse2", firSse2});
+        kernels.push_back({"sse2", firSse2, shiftPlain, dealPlain});
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        kernels.push_back({"avx2-fma", firAvx2});
+        kernels.push_back({"avx2-fma", firAvx2, shiftAvx2, dealAvx2});
     }
 #endif
     return kernels;

@@ -1,11 +1,13 @@
-// The inner loop of every filter stage: real taps against complex samples. A plain version,
-// and SSE2 and AVX2-with-FMA versions where the processor has them, chosen once at run time. Each
-// sums in one fixed order of its own, so a kernel gives the same output whatever the work's split;
-// the fast ones agree with the plain one to a float's rounding.
+// The inner loops of a channel: real taps against complex samples, the shift, and the dealing of
+// samples to a stage's phases. A plain version, and SSE2 and AVX2-with-FMA versions where the
+// processor has them, chosen once at run time. Each computes in one fixed order of its own, so a
+// kernel gives the same output whatever the work's split; the fast ones agree with the plain one
+// to a float's rounding, and deal exactly as it does.
 #pragma once
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +21,20 @@ inline constexpr std::size_t FIR_PADDING = 32;
 using FirKernel = void (*)(const float* taps, const std::size_t* offsets, std::size_t tapCount,
                            const float* samples, float* out, std::size_t count);
 
+// out[i] = (iq[2i] + j iq[2i + 1]) × anchor × table[i] for i < count: 16-bit I/Q turned by a
+// phasor, each its block's anchor times an entry of a table. Complex numbers as (re, im) floats.
+using ShiftKernel = void (*)(const std::int16_t* iq, std::size_t count, const float anchor[2],
+                             const float* table, float* out);
+
+// The complex samples in[0, count) dealt out to `m` rows, in[p + i × m] to rows[p × stride + i].
+using DealKernel = void (*)(const float* in, std::size_t count, std::size_t m, float* rows,
+                            std::size_t stride);
+
 struct Kernel {
     std::string_view name;
     FirKernel fir;
+    ShiftKernel shift;
+    DealKernel deal;
 };
 
 Kernel plainKernel();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <random>
 
 namespace dsp {
@@ -42,6 +45,79 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
                 kernel.fir(values.data(), offsets.data(), taps, samples.data(), fast.data(), count);
                 for (std::size_t i = 0; i < count; ++i) {
                     EXPECT_NEAR(fast[i], plain[i], 1e-6 * 32768 * 0.05 * taps + 1e-3) << i;
+                }
+            }
+        }
+    }
+}
+
+// Each shift turns every sample as the plain one does, to a float's rounding, wherever a call
+// starts: the samples of one call equal those of calls one sample apart.
+TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+    std::vector<std::int16_t> iq(2 * 100);
+    for (std::int16_t& x : iq) {
+        x = static_cast<std::int16_t>(value(random));
+    }
+    std::vector<float> table;
+    for (std::size_t i = 0; i < 100; ++i) {
+        std::complex<double> entry = std::polar(1.0, angle(random));
+        table.push_back(static_cast<float>(entry.real()));
+        table.push_back(static_cast<float>(entry.imag()));
+    }
+    const std::complex<double> anchor = std::polar(1.0, 2.5);
+    const float turn[2] = {static_cast<float>(anchor.real()), static_cast<float>(anchor.imag())};
+    for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
+        std::vector<float> plain(2 * count);
+        plainKernel().shift(iq.data(), count, turn, table.data(), plain.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) *
+                                         std::complex<double>(turn[0], turn[1]) *
+                                         std::complex<double>(table[2 * i], table[2 * i + 1]);
+            ASSERT_NEAR(plain[2 * i], exact.real(), 0.02) << i;
+            ASSERT_NEAR(plain[2 * i + 1], exact.imag(), 0.02) << i;
+        }
+        for (const Kernel& kernel : availableKernels()) {
+            SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " samples");
+            std::vector<float> fast(2 * count);
+            kernel.shift(iq.data(), count, turn, table.data(), fast.data());
+            for (std::size_t i = 0; i < 2 * count; ++i) {
+                EXPECT_NEAR(fast[i], plain[i], 0.02) << i;
+            }
+            for (std::size_t start = 1; start < count; start += 3) {
+                std::vector<float> later(2 * (count - start));
+                kernel.shift(iq.data() + 2 * start, count - start, turn, table.data() + 2 * start,
+                             later.data());
+                ASSERT_TRUE(std::equal(later.begin(), later.end(), fast.begin() + 2 * start))
+                    << "from " << start;
+            }
+        }
+    }
+}
+
+TEST(Kernels, EachDealPutsEverySampleInItsPhasesRow) {
+    std::vector<float> in(2 * 500);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = static_cast<float>(i);
+    }
+    for (std::size_t m : {1u, 2u, 3u, 5u, 7u}) {
+        for (std::size_t count : {1u, 7u, 8u, 9u, 40u, 41u, 499u, 500u}) {
+            const std::size_t stride = (count + m - 1) / m + 3;  // rows farther apart than needed
+            for (const Kernel& kernel : availableKernels()) {
+                SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(m) + " phases, " +
+                             std::to_string(count) + " samples");
+                std::vector<float> rows(2 * stride * m, -1);
+                kernel.deal(in.data(), count, m, rows.data(), stride);
+                for (std::size_t p = 0; p < m; ++p) {
+                    for (std::size_t i = 0; i < stride; ++i) {
+                        bool dealt = p + i * m < count;
+                        float re = dealt ? in[2 * (p + i * m)] : -1;
+                        float im = dealt ? in[2 * (p + i * m) + 1] : -1;
+                        ASSERT_EQ(rows[2 * (p * stride + i)], re) << "row " << p << ", " << i;
+                        ASSERT_EQ(rows[2 * (p * stride + i) + 1], im) << "row " << p << ", " << i;
+                    }
                 }
             }
         }

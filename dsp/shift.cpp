@@ -1,5 +1,6 @@
 #include "dsp/shift.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace dsp {
@@ -17,13 +18,14 @@ std::uint64_t mulMod(std::uint64_t a, std::uint64_t b, std::uint64_t m) {
 
 }  // namespace
 
-Shift::Shift(std::int64_t offset, std::uint32_t rate) : rate_(rate) {
+Shift::Shift(std::int64_t offset, std::uint32_t rate, const Kernel& kernel)
+    : rate_(rate), kernel_(kernel.shift) {
     std::int64_t r = static_cast<std::int64_t>(rate);
     step_ = static_cast<std::uint32_t>(((offset % r) + r) % r);
     for (std::int64_t k = 0; k < BLOCK; ++k) {
         std::complex<double> phasor = phasorAt(k);
-        tableI_.push_back(static_cast<float>(phasor.real()));
-        tableQ_.push_back(static_cast<float>(phasor.imag()));
+        table_.push_back(static_cast<float>(phasor.real()));
+        table_.push_back(static_cast<float>(phasor.imag()));
     }
 }
 
@@ -48,23 +50,11 @@ void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
         std::complex<double> anchor = phasorAt(at - within);
         std::size_t run =
             std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
-        // Products written out, in float: std::complex's own checks for infinities on every
-        // one would cost more than the rest. A float's rounding of the phase is far below what
-        // 16-bit samples show.
-        const float ar = static_cast<float>(anchor.real());
-        const float ai = static_cast<float>(anchor.imag());
-        const float* __restrict ti = tableI_.data() + within;
-        const float* __restrict tq = tableQ_.data() + within;
-        const std::int16_t* __restrict x = iq + 2 * done;
-        float* __restrict y = reinterpret_cast<float*>(out + done);
-        for (std::size_t i = 0; i < run; ++i) {
-            float pr = ar * ti[i] - ai * tq[i];
-            float pi = ar * tq[i] + ai * ti[i];
-            float xr = x[2 * i];
-            float xi = x[2 * i + 1];
-            y[2 * i] = xr * pr - xi * pi;
-            y[2 * i + 1] = xr * pi + xi * pr;
-        }
+        // A float's rounding of the phase is far below what 16-bit samples show.
+        const float turn[2] = {static_cast<float>(anchor.real()),
+                               static_cast<float>(anchor.imag())};
+        kernel_(iq + 2 * done, run, turn, table_.data() + 2 * within,
+                reinterpret_cast<float*>(out + done));
         done += run;
     }
 }

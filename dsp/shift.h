@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/kernels.h"
+
 namespace dsp {
 
 class Shift {
   public:
-    // Moves what is at `offset` Hz of a signal sampled at `rate` to 0 Hz.
-    Shift(std::int64_t offset, std::uint32_t rate);
+    // Moves what is at `offset` Hz of a signal sampled at `rate` to 0 Hz, by `kernel`'s shift.
+    Shift(std::int64_t offset, std::uint32_t rate, const Kernel& kernel = bestKernel());
 
     // (offset × n) mod rate: sample n's phase in parts of a turn; n may lie before sample 0.
     std::uint32_t phaseOf(std::int64_t n) const;
@@ -28,10 +30,10 @@ class Shift {
   private:
     std::uint32_t rate_;
     std::uint32_t step_;  // offset mod rate, in [0, rate)
-    // e^(-j 2π (step × k mod rate) / rate) for k < BLOCK: a sample's phasor is its block's exact
-    // one times an entry of this.
-    std::vector<float> tableI_;
-    std::vector<float> tableQ_;
+    ShiftKernel kernel_;
+    // e^(-j 2π (step × k mod rate) / rate) for k < BLOCK, (re, im): a sample's phasor is its
+    // block's exact one times an entry of this.
+    std::vector<float> table_;
 };
 
 }  // namespace dsp

@@ -192,7 +192,7 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
 // One channel's samples, made a block at a time for every channel together.
 class Extraction::ChannelSource final : public platform::Source {
   public:
-    ChannelSource(Extraction& owner, std::size_t index) : owner_(owner), index_(index) {}
+    explicit ChannelSource(Extraction& owner) : owner_(owner) {}
     std::optional<std::uint64_t> length() const override { return owner_.plan_.outputFrames * 4; }
     platform::FileTimes times() const override { return owner_.recording_.times(); }
     std::optional<platform::FileId> id() const override { return std::nullopt; }
@@ -225,7 +225,6 @@ class Extraction::ChannelSource final : public platform::Source {
 
   private:
     Extraction& owner_;
-    std::size_t index_;
     std::size_t head_ = 0;
 };
 
@@ -245,7 +244,7 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
         chains_.push_back(std::make_unique<dsp::ChannelChain>(plan.filter, dsp::bestKernel()));
     }
     for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
-        sources_.push_back(std::make_unique<ChannelSource>(*this, k));
+        sources_.push_back(std::make_unique<ChannelSource>(*this));
     }
 }
 
