@@ -110,10 +110,17 @@ std::vector<SampleRange> ChannelChain::wanted(std::int64_t first, std::int64_t l
     return ranges;
 }
 
+void ChannelChain::makeRoom(std::size_t samples) {
+    // It only grows: each stage needs less than the first, and shrinking then growing it again
+    // would fill it with zeros on every run. What lies past the samples (the vector kernels'
+    // padding) only meets outputs that are never kept.
+    phased_.resize(std::max(phased_.size(), samples + FIR_PADDING / 2));
+}
+
 void ChannelChain::split(std::size_t j, std::span<const std::complex<float>> in) {
     const std::size_t m = stages_[j].decimation;
     perPhase_ = (in.size() + m - 1) / m;
-    phased_.resize(perPhase_ * m + FIR_PADDING / 2);  // the vector kernels' padding
+    makeRoom(perPhase_ * m);
     kernel_.deal(reinterpret_cast<const float*>(in.data()), in.size(), m,
                  reinterpret_cast<float*>(phased_.data()), perPhase_);
 }
@@ -152,7 +159,7 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
     const std::size_t m = stages_.front().decimation;
     perPhase_ = (count + m - 1) / m;
-    phased_.resize(perPhase_ * m + FIR_PADDING / 2);
+    makeRoom(perPhase_ * m);
     // A short run shifted at a time, then dealt out to the phases while it is in the cache; a
     // run is whole decimations long, so each starts at phase 0.
     const std::size_t run = 512 * m;

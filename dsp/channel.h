@@ -81,6 +81,8 @@ class ChannelChain {
 
     // The outputs each stage gives for [first, last), from the last back.
     std::vector<SampleRange> wanted(std::int64_t first, std::int64_t last) const;
+    // phased_ holding at least `samples` and the padding after them.
+    void makeRoom(std::size_t samples);
     // `in` split into stage j's phases, into phased_.
     void split(std::size_t j, std::span<const std::complex<float>> in);
     // The stages from the first, whose input phased_ holds, to the last.
