@@ -89,28 +89,36 @@ __attribute__((target("sse2"))) void firSse2(const float* taps, const std::size_
     }
 }
 
-// Thirty-two outputs at a time in four registers, fused multiply-adds.
+// Outputs eight at a time in each register, fused multiply-adds.
 __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::size_t* offsets,
                                                  std::size_t tapCount, const float* samples,
                                                  float* out, std::size_t count) {
+    // Eight sums in flight hide a multiply-add's latency behind the others; the 32-bit build has
+    // only eight registers, so it keeps four.
+#ifdef __x86_64__
+    constexpr std::size_t SUMS = 8;
+#else
+    constexpr std::size_t SUMS = 4;
+#endif
     std::size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        __m256 a = _mm256_setzero_ps();
-        __m256 b = _mm256_setzero_ps();
-        __m256 c = _mm256_setzero_ps();
-        __m256 d = _mm256_setzero_ps();
+    for (; i + 8 * SUMS <= count; i += 8 * SUMS) {
+        __m256 sum[SUMS];
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < SUMS; ++r) {
+            sum[r] = _mm256_setzero_ps();
+        }
         for (std::size_t t = 0; t < tapCount; ++t) {
             __m256 h = _mm256_set1_ps(taps[t]);
             const float* p = samples + offsets[t] + i;
-            a = _mm256_fmadd_ps(h, _mm256_loadu_ps(p), a);
-            b = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 8), b);
-            c = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 16), c);
-            d = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 24), d);
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < SUMS; ++r) {
+                sum[r] = _mm256_fmadd_ps(h, _mm256_loadu_ps(p + 8 * r), sum[r]);
+            }
         }
-        _mm256_storeu_ps(out + i, a);
-        _mm256_storeu_ps(out + i + 8, b);
-        _mm256_storeu_ps(out + i + 16, c);
-        _mm256_storeu_ps(out + i + 24, d);
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < SUMS; ++r) {
+            _mm256_storeu_ps(out + i + 8 * r, sum[r]);
+        }
     }
     // The last few as the others, eight at a time, from the samples' padding: an output's sum
     // must not depend on where a piece of the work ends.
