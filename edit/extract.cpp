@@ -261,18 +261,23 @@ std::uint64_t Extraction::clipped(std::size_t k) const {
 platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
                                         std::vector<std::int16_t>& raw) {
     // Frames counted from the span's first; outside the recording, zeros.
-    raw.assign(static_cast<std::size_t>(2 * (last - first)), 0);
+    raw.resize(static_cast<std::size_t>(2 * (last - first)));
     const std::int64_t base = static_cast<std::int64_t>(plan_.first);
-    std::int64_t from = std::max<std::int64_t>(first + base, 0);
-    std::int64_t to =
-        std::min<std::int64_t>(last + base, static_cast<std::int64_t>(recordingFrames_));
+    const std::int64_t low = first + base;
+    const std::int64_t high = last + base;
+    // [from, to): the part inside the recording, within [low, high).
+    const std::int64_t from = std::clamp<std::int64_t>(0, low, high);
+    const std::int64_t to =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(recordingFrames_), from, high);
+    std::fill(raw.begin(), raw.begin() + 2 * (from - low), 0);
+    std::fill(raw.begin() + 2 * (to - low), raw.end(), 0);
     auto* bytes = reinterpret_cast<std::byte*>(raw.data());
-    const std::uint64_t origin = static_cast<std::uint64_t>(base + first) * 4;
     for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
-                       end = static_cast<std::uint64_t>(std::max(from, to)) * 4;
+                       end = static_cast<std::uint64_t>(to) * 4;
          at < end;) {
         platform::Expected<std::size_t> got = recording_.readAt(
-            dataOffset_ + at, std::span{bytes + (at - origin), static_cast<std::size_t>(end - at)});
+            dataOffset_ + at, std::span{bytes + (static_cast<std::int64_t>(at) - 4 * low),
+                                        static_cast<std::size_t>(end - at)});
         if (!got) {
             return got.failure();
         }
