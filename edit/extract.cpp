@@ -1,8 +1,12 @@
 #include "edit/extract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "dsp/kernels.h"
@@ -228,6 +232,72 @@ class Extraction::ChannelSource final : public platform::Source {
     std::size_t head_ = 0;
 };
 
+// Threads kept for the whole extraction, each block handed to all of them at once: threads
+// started afresh for every block came to work one after another, late.
+class Extraction::Crew {
+  public:
+    explicit Crew(unsigned helpers) {
+        for (unsigned t = 1; t <= helpers; ++t) {
+            threads_.emplace_back([this, t] { serve(t); });
+        }
+    }
+    ~Crew() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // job(t) on every thread, job(0) on the caller's; returns when all have done.
+    void run(const std::function<void(unsigned)>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = &job;
+            busy_ = threads_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+  private:
+    void serve(unsigned t) {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+            if (stopping_) {
+                return;
+            }
+            seen = round_;
+            const std::function<void(unsigned)>& job = *job_;
+            lock.unlock();
+            job(t);
+            lock.lock();
+            if (--busy_ == 0) {
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(unsigned)>* job_ = nullptr;
+    std::uint64_t round_ = 0;
+    std::size_t busy_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded,
                        const ExtractPlan& plan, unsigned threads)
     : recording_(recording),
@@ -241,14 +311,19 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
         shifts_.emplace_back(offset, plan.filter.inputRate);
     }
     for (unsigned t = 0; t < threads_; ++t) {
-        chains_.push_back(std::make_unique<dsp::ChannelChain>(plan.filter, dsp::bestKernel()));
+        workers_.push_back(std::make_unique<Worker>(plan.filter));
     }
     for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
         sources_.push_back(std::make_unique<ChannelSource>(*this));
     }
+    crew_ = std::make_unique<Crew>(threads_ - 1);
 }
 
-Extraction::~Extraction() = default;
+Extraction::~Extraction() {
+    if (making_.joinable()) {
+        making_.join();  // a block being made when the executor stopped reading
+    }
+}
 
 platform::Source& Extraction::channel(std::size_t k) {
     return *sources_[k];
@@ -295,35 +370,37 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
     return {};
 }
 
-platform::Status Extraction::produce() {
-    const std::int64_t k0 = static_cast<std::int64_t>(next_);
-    const std::int64_t k1 =
-        static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
+void Extraction::make(Block& block) {
+    const std::int64_t k0 = block.first;
+    const std::int64_t k1 = block.last;
     const std::size_t channels = plan_.offsets.size();
-    std::vector<std::vector<std::int16_t>> made(
-        channels, std::vector<std::int16_t>(static_cast<std::size_t>(2 * (k1 - k0))));
+    block.made.resize(channels);
+    for (std::vector<std::int16_t>& made : block.made) {
+        made.resize(static_cast<std::size_t>(2 * (k1 - k0)));
+    }
     std::vector<std::vector<std::uint64_t>> clipped(threads_,
                                                     std::vector<std::uint64_t>(channels, 0));
     std::vector<platform::Status> failed(threads_);
     const std::int64_t turn = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
-    // Each thread its share of the block, read and filtered a turn at a time, each turn with the
-    // real samples before it as the filters' history.
-    auto work = [&](unsigned t) {
-        std::int64_t p0 = k0 + (k1 - k0) * t / threads_;
-        std::int64_t p1 = k0 + (k1 - k0) * (t + 1) / threads_;
-        std::vector<std::int16_t> raw;
-        std::vector<std::complex<float>> out;
-        for (std::int64_t q0 = p0; q0 < p1; q0 += turn) {
-            std::int64_t q1 = std::min(p1, q0 + turn);
+    // The block's turns go to whichever thread is free, so that a thread started late or slowed
+    // by another program does not hold the others up. A turn is read and filtered with the real
+    // samples before it as the filters' history; where it begins depends on the block alone.
+    std::atomic<std::int64_t> nextTurn{k0};
+    std::function<void(unsigned)> work = [&](unsigned t) {
+        Worker& worker = *workers_[t];
+        std::vector<std::int16_t>& raw = worker.raw;
+        std::vector<std::complex<float>>& out = worker.out;
+        for (std::int64_t q0 = nextTurn.fetch_add(turn); q0 < k1; q0 = nextTurn.fetch_add(turn)) {
+            std::int64_t q1 = std::min(k1, q0 + turn);
             dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
             if (platform::Status read = readFrames(need.first, need.last, raw); !read) {
                 failed[t] = read;
                 return;
             }
             for (std::size_t c = 0; c < channels; ++c) {
-                chains_[t]->run(shifts_[c], raw.data(), q0, q1, out);
-                std::int16_t* to = made[c].data() + 2 * (q0 - k0);
+                worker.chain.run(shifts_[c], raw.data(), q0, q1, out);
+                std::int16_t* to = block.made[c].data() + 2 * (q0 - k0);
                 const float gain = static_cast<float>(plan_.gain);
                 for (std::size_t i = 0; i < out.size(); ++i) {
                     clipped[t][c] += toSample(out[i].real() * gain, to[2 * i]);
@@ -332,30 +409,47 @@ platform::Status Extraction::produce() {
             }
         }
     };
-    if (threads_ == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> running;
-        for (unsigned t = 0; t < threads_; ++t) {
-            running.emplace_back(work, t);
-        }
-        for (std::thread& thread : running) {
-            thread.join();
-        }
-    }
+
+    crew_->run(work);
+    block.status = {};
     for (const platform::Status& status : failed) {
         if (!status) {
-            return status;
+            block.status = status;
+            break;
         }
     }
+    block.clipped.assign(channels, 0);
     for (std::size_t c = 0; c < channels; ++c) {
-        ChannelSource& source = *sources_[c];
-        source.samples.insert(source.samples.end(), made[c].begin(), made[c].end());
         for (unsigned t = 0; t < threads_; ++t) {
-            source.clipped += clipped[t][c];
+            block.clipped[c] += clipped[t][c];
         }
     }
-    next_ = static_cast<std::uint64_t>(k1);
+}
+
+void Extraction::makeNext() {
+    ahead_.first = static_cast<std::int64_t>(next_);
+    ahead_.last = static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
+    making_ = std::thread([this] { make(ahead_); });
+}
+
+platform::Status Extraction::produce() {
+    // The next block is made while the executor writes this one.
+    if (!making_.joinable()) {
+        makeNext();
+    }
+    making_.join();
+    if (!ahead_.status) {
+        return ahead_.status;
+    }
+    for (std::size_t c = 0; c < sources_.size(); ++c) {
+        ChannelSource& source = *sources_[c];
+        source.samples.insert(source.samples.end(), ahead_.made[c].begin(), ahead_.made[c].end());
+        source.clipped += ahead_.clipped[c];
+    }
+    next_ = static_cast<std::uint64_t>(ahead_.last);
+    if (next_ < plan_.outputFrames) {
+        makeNext();
+    }
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -69,8 +70,21 @@ class Extraction {
   private:
     class ChannelSource;
     friend class ChannelSource;
+    class Crew;
+    // Output frames [first, last) of every channel, or the recording's read error.
+    struct Block {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::vector<std::vector<std::int16_t>> made;  // a channel's samples
+        std::vector<std::uint64_t> clipped;           // and their values limited
+        platform::Status status;
+    };
     // Fills every channel's samples with the next block; a read error of the recording is kept.
     platform::Status produce();
+    // The block from next_ on, begun on a thread of its own.
+    void makeNext();
+    // `block` made on every thread.
+    void make(Block& block);
     // Frames [first, last) from the span's first, zeros outside the recording, into `raw`.
     platform::Status readFrames(std::int64_t first, std::int64_t last,
                                 std::vector<std::int16_t>& raw);
@@ -83,8 +97,19 @@ class Extraction {
     std::uint64_t blockFrames_;  // output frames a block
     std::uint64_t next_ = 0;     // the first output frame not yet made
     std::vector<dsp::Shift> shifts_;
-    std::vector<std::unique_ptr<dsp::ChannelChain>> chains_;  // one a thread
+    // A thread's filters and buffers, kept from block to block: buffers freed and made again on
+    // every block would cost every thread the system's remapping of their memory.
+    struct Worker {
+        explicit Worker(const dsp::ChannelFilter& filter) : chain(filter, dsp::bestKernel()) {}
+        dsp::ChannelChain chain;
+        std::vector<std::int16_t> raw;
+        std::vector<std::complex<float>> out;
+    };
+    std::vector<std::unique_ptr<Worker>> workers_;  // one a thread
     std::vector<std::unique_ptr<ChannelSource>> sources_;
+    std::unique_ptr<Crew> crew_;
+    Block ahead_;
+    std::thread making_;  // making ahead_
 };
 
 }  // namespace edit
