@@ -173,23 +173,28 @@ TEST(Shift, ATurnAfterAThousandMillionSamplesIsExact) {
     EXPECT_EQ(shift.phaseOf(-1), rate - 412'500u);
     Shift negative(-250'000, rate);
     EXPECT_EQ(negative.phaseOf(3), (rate - 250'000u) * 3 % rate);
-    // A tone at the offset, sampled far into a long recording: it stays at 0 Hz, phase 0.
-    for (std::int64_t n0 :
-         {std::int64_t{0}, std::int64_t{1'000'000'000} - 3, std::int64_t{1} << 40}) {
-        std::vector<std::int16_t> iq;
-        for (std::int64_t n = n0; n < n0 + 3000; ++n) {
-            double turn =
-                static_cast<double>(412'500ull * static_cast<std::uint64_t>(n) % rate) / rate;
-            iq.push_back(static_cast<std::int16_t>(
-                std::lround(30000 * std::cos(2 * std::numbers::pi * turn))));
-            iq.push_back(static_cast<std::int16_t>(
-                std::lround(30000 * std::sin(2 * std::numbers::pi * turn))));
-        }
-        std::vector<std::complex<float>> out(3000);
-        shift.apply(iq.data(), out.size(), n0, out.data());
-        for (const std::complex<float>& sample : out) {
-            EXPECT_NEAR(sample.real(), 30000, 2.0) << n0;
-            EXPECT_NEAR(sample.imag(), 0, 2.0) << n0;
+    // A tone at the offset, sampled far into a long recording: it stays at 0 Hz, phase 0. An
+    // offset on a round grid repeats its phases within a short table (250 kHz: every 48 samples);
+    // one off it, never.
+    for (std::uint64_t offset : {250'000ull, 412'501ull}) {
+        Shift shift(static_cast<std::int64_t>(offset), rate);
+        for (std::int64_t n0 :
+             {std::int64_t{0}, std::int64_t{1'000'000'000} - 3, std::int64_t{1} << 40}) {
+            std::vector<std::int16_t> iq;
+            for (std::int64_t n = n0; n < n0 + 3000; ++n) {
+                double turn =
+                    static_cast<double>(offset * static_cast<std::uint64_t>(n) % rate) / rate;
+                iq.push_back(static_cast<std::int16_t>(
+                    std::lround(30000 * std::cos(2 * std::numbers::pi * turn))));
+                iq.push_back(static_cast<std::int16_t>(
+                    std::lround(30000 * std::sin(2 * std::numbers::pi * turn))));
+            }
+            std::vector<std::complex<float>> out(3000);
+            shift.apply(iq.data(), out.size(), n0, out.data());
+            for (const std::complex<float>& sample : out) {
+                ASSERT_NEAR(sample.real(), 30000, 2.0) << offset << " Hz from " << n0;
+                ASSERT_NEAR(sample.imag(), 0, 2.0) << offset << " Hz from " << n0;
+            }
         }
     }
 }

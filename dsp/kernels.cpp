@@ -12,11 +12,15 @@ namespace {
 
 void shiftPlain(const std::int16_t* iq, std::size_t count, const float anchor[2],
                 const float* table, float* out) {
-    const float ar = anchor[0];
-    const float ai = anchor[1];
+    const float ar = anchor ? anchor[0] : 1;
+    const float ai = anchor ? anchor[1] : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        float pr = ar * table[2 * i] - ai * table[2 * i + 1];
-        float pi = ar * table[2 * i + 1] + ai * table[2 * i];
+        float pr = table[2 * i];
+        float pi = table[2 * i + 1];
+        if (anchor) {
+            pr = ar * table[2 * i] - ai * table[2 * i + 1];
+            pi = ar * table[2 * i + 1] + ai * table[2 * i];
+        }
         float xr = iq[2 * i];
         float xi = iq[2 * i + 1];
         out[2 * i] = xr * pr - xi * pi;
@@ -136,8 +140,9 @@ __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::s
     }
 }
 
-// Eight samples: each phasor the anchor times its table entry, then the sample times the
-// phasor, as fused multiply-adds.
+// Eight samples: each phasor the anchor times its table entry (or the entry alone), then the
+// sample times the phasor, as fused multiply-adds.
+template <bool ANCHORED>
 __attribute__((target("avx2,fma"))) inline void shiftEight(const std::int16_t* x, const float* t,
                                                            __m256 ar, __m256 ai, float* y) {
     __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
@@ -145,9 +150,11 @@ __attribute__((target("avx2,fma"))) inline void shiftEight(const std::int16_t* x
         _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(raw))),
         _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(raw, 1)))};
     for (int half = 0; half < 2; ++half) {
-        __m256 entries = _mm256_loadu_ps(t + 8 * half);
-        __m256 phasor =
-            _mm256_fmaddsub_ps(ar, entries, _mm256_mul_ps(ai, _mm256_permute_ps(entries, 0xB1)));
+        __m256 phasor = _mm256_loadu_ps(t + 8 * half);
+        if constexpr (ANCHORED) {
+            phasor =
+                _mm256_fmaddsub_ps(ar, phasor, _mm256_mul_ps(ai, _mm256_permute_ps(phasor, 0xB1)));
+        }
         __m256 turned = _mm256_fmaddsub_ps(
             _mm256_moveldup_ps(samples[half]), phasor,
             _mm256_mul_ps(_mm256_movehdup_ps(samples[half]), _mm256_permute_ps(phasor, 0xB1)));
@@ -157,14 +164,15 @@ __attribute__((target("avx2,fma"))) inline void shiftEight(const std::int16_t* x
 
 // The last few go through the same instructions from a padded copy, so that a sample's value
 // does not depend on where a call starts.
-__attribute__((target("avx2,fma"))) void shiftAvx2(const std::int16_t* iq, std::size_t count,
-                                                   const float anchor[2], const float* table,
-                                                   float* out) {
-    const __m256 ar = _mm256_set1_ps(anchor[0]);
-    const __m256 ai = _mm256_set1_ps(anchor[1]);
+template <bool ANCHORED>
+__attribute__((target("avx2,fma"))) void shiftAvx2Of(const std::int16_t* iq, std::size_t count,
+                                                     const float anchor[2], const float* table,
+                                                     float* out) {
+    const __m256 ar = _mm256_set1_ps(ANCHORED ? anchor[0] : 1);
+    const __m256 ai = _mm256_set1_ps(ANCHORED ? anchor[1] : 0);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        shiftEight(iq + 2 * i, table + 2 * i, ar, ai, out + 2 * i);
+        shiftEight<ANCHORED>(iq + 2 * i, table + 2 * i, ar, ai, out + 2 * i);
     }
     if (i < count) {
         std::int16_t x[16] = {};
@@ -172,8 +180,17 @@ __attribute__((target("avx2,fma"))) void shiftAvx2(const std::int16_t* iq, std::
         float y[16];
         std::memcpy(x, iq + 2 * i, 2 * (count - i) * sizeof(std::int16_t));
         std::memcpy(t, table + 2 * i, 2 * (count - i) * sizeof(float));
-        shiftEight(x, t, ar, ai, y);
+        shiftEight<ANCHORED>(x, t, ar, ai, y);
         std::memcpy(out + 2 * i, y, 2 * (count - i) * sizeof(float));
+    }
+}
+
+void shiftAvx2(const std::int16_t* iq, std::size_t count, const float anchor[2], const float* table,
+               float* out) {
+    if (anchor) {
+        shiftAvx2Of<true>(iq, count, anchor, table, out);
+    } else {
+        shiftAvx2Of<false>(iq, count, anchor, table, out);
     }
 }
 

@@ -22,7 +22,8 @@ using FirKernel = void (*)(const float* taps, const std::size_t* offsets, std::s
                            const float* samples, float* out, std::size_t count);
 
 // out[i] = (iq[2i] + j iq[2i + 1]) × anchor × table[i] for i < count: 16-bit I/Q turned by a
-// phasor, each its block's anchor times an entry of a table. Complex numbers as (re, im) floats.
+// phasor, its block's anchor times an entry of a table, or the entry alone where `anchor` is null.
+// Complex numbers as (re, im) floats.
 using ShiftKernel = void (*)(const std::int16_t* iq, std::size_t count, const float anchor[2],
                              const float* table, float* out);
 

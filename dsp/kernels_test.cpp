@@ -67,31 +67,34 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
         table.push_back(static_cast<float>(entry.real()));
         table.push_back(static_cast<float>(entry.imag()));
     }
-    const std::complex<double> anchor = std::polar(1.0, 2.5);
-    const float turn[2] = {static_cast<float>(anchor.real()), static_cast<float>(anchor.imag())};
-    for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
-        std::vector<float> plain(2 * count);
-        plainKernel().shift(iq.data(), count, turn, table.data(), plain.data());
-        for (std::size_t i = 0; i < count; ++i) {
-            std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) *
-                                         std::complex<double>(turn[0], turn[1]) *
-                                         std::complex<double>(table[2 * i], table[2 * i + 1]);
-            ASSERT_NEAR(plain[2 * i], exact.real(), 0.02) << i;
-            ASSERT_NEAR(plain[2 * i + 1], exact.imag(), 0.02) << i;
-        }
-        for (const Kernel& kernel : availableKernels()) {
-            SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " samples");
-            std::vector<float> fast(2 * count);
-            kernel.shift(iq.data(), count, turn, table.data(), fast.data());
-            for (std::size_t i = 0; i < 2 * count; ++i) {
-                EXPECT_NEAR(fast[i], plain[i], 0.02) << i;
+    const std::complex<double> phasor = std::polar(1.0, 2.5);
+    const float turn[2] = {static_cast<float>(phasor.real()), static_cast<float>(phasor.imag())};
+    for (const float* anchor : {turn, static_cast<const float*>(nullptr)}) {
+        const std::complex<double> a = anchor ? phasor : 1.0;
+        for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
+            std::vector<float> plain(2 * count);
+            plainKernel().shift(iq.data(), count, anchor, table.data(), plain.data());
+            for (std::size_t i = 0; i < count; ++i) {
+                std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) * a *
+                                             std::complex<double>(table[2 * i], table[2 * i + 1]);
+                ASSERT_NEAR(plain[2 * i], exact.real(), 0.02) << i;
+                ASSERT_NEAR(plain[2 * i + 1], exact.imag(), 0.02) << i;
             }
-            for (std::size_t start = 1; start < count; start += 3) {
-                std::vector<float> later(2 * (count - start));
-                kernel.shift(iq.data() + 2 * start, count - start, turn, table.data() + 2 * start,
-                             later.data());
-                ASSERT_TRUE(std::equal(later.begin(), later.end(), fast.begin() + 2 * start))
-                    << "from " << start;
+            for (const Kernel& kernel : availableKernels()) {
+                SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " samples" +
+                             (anchor ? "" : ", no anchor"));
+                std::vector<float> fast(2 * count);
+                kernel.shift(iq.data(), count, anchor, table.data(), fast.data());
+                for (std::size_t i = 0; i < 2 * count; ++i) {
+                    EXPECT_NEAR(fast[i], plain[i], 0.02) << i;
+                }
+                for (std::size_t start = 1; start < count; start += 3) {
+                    std::vector<float> later(2 * (count - start));
+                    kernel.shift(iq.data() + 2 * start, count - start, anchor,
+                                 table.data() + 2 * start, later.data());
+                    ASSERT_TRUE(std::equal(later.begin(), later.end(), fast.begin() + 2 * start))
+                        << "from " << start;
+                }
             }
         }
     }

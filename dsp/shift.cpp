@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <numbers>
+#include <numeric>
 
 namespace dsp {
 namespace {
 
 constexpr std::int64_t BLOCK = 1024;
+// A shift whose phases repeat within this many samples (offsets on a round grid) has them all in
+// its table, exact, and needs no anchors.
+constexpr std::int64_t LONGEST_TABLE = 4096;
 
 // (a × b) mod m for a, m below 2^31 and any b, without a 128-bit product (the 32-bit build has
 // none): b's high and low 32 bits apart.
@@ -22,7 +26,11 @@ Shift::Shift(std::int64_t offset, std::uint32_t rate, const Kernel& kernel)
     : rate_(rate), kernel_(kernel.shift) {
     std::int64_t r = static_cast<std::int64_t>(rate);
     step_ = static_cast<std::uint32_t>(((offset % r) + r) % r);
-    for (std::int64_t k = 0; k < BLOCK; ++k) {
+    const std::int64_t period = r / static_cast<std::int64_t>(std::gcd(step_, rate));
+    // Whole periods, and never so short that a call is cut into many small runs.
+    length_ = period <= LONGEST_TABLE ? (BLOCK + period - 1) / period * period : BLOCK;
+    periodic_ = period <= LONGEST_TABLE;
+    for (std::int64_t k = 0; k < length_; ++k) {
         std::complex<double> phasor = phasorAt(k);
         table_.push_back(static_cast<float>(phasor.real()));
         table_.push_back(static_cast<float>(phasor.imag()));
@@ -46,14 +54,17 @@ void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
     std::size_t done = 0;
     while (done < count) {
         std::int64_t at = n + static_cast<std::int64_t>(done);
-        std::int64_t within = ((at % BLOCK) + BLOCK) % BLOCK;
-        std::complex<double> anchor = phasorAt(at - within);
+        std::int64_t within = ((at % length_) + length_) % length_;
         std::size_t run =
-            std::min<std::size_t>(count - done, static_cast<std::size_t>(BLOCK - within));
-        // A float's rounding of the phase is far below what 16-bit samples show.
-        const float turn[2] = {static_cast<float>(anchor.real()),
-                               static_cast<float>(anchor.imag())};
-        kernel_(iq + 2 * done, run, turn, table_.data() + 2 * within,
+            std::min<std::size_t>(count - done, static_cast<std::size_t>(length_ - within));
+        float turn[2] = {1, 0};
+        if (!periodic_) {
+            // A float's rounding of the phase is far below what 16-bit samples show.
+            std::complex<double> anchor = phasorAt(at - within);
+            turn[0] = static_cast<float>(anchor.real());
+            turn[1] = static_cast<float>(anchor.imag());
+        }
+        kernel_(iq + 2 * done, run, periodic_ ? nullptr : turn, table_.data() + 2 * within,
                 reinterpret_cast<float*>(out + done));
         done += run;
     }

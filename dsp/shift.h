@@ -31,9 +31,11 @@ class Shift {
     std::uint32_t rate_;
     std::uint32_t step_;  // offset mod rate, in [0, rate)
     ShiftKernel kernel_;
-    // e^(-j 2π (step × k mod rate) / rate) for k < BLOCK, (re, im): a sample's phasor is its
-    // block's exact one times an entry of this.
+    // e^(-j 2π (step × k mod rate) / rate) for k < length_, (re, im). Periodic: whole periods of
+    // the phases, each sample's phasor an entry; otherwise its block's exact one times an entry.
     std::vector<float> table_;
+    std::int64_t length_ = 0;
+    bool periodic_ = false;
 };
 
 }  // namespace dsp
