@@ -5,6 +5,8 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace dsp {
@@ -26,6 +28,17 @@ void shiftPlain(const std::int16_t* iq, std::size_t count, const float anchor[2]
         out[2 * i] = xr * pr - xi * pi;
         out[2 * i + 1] = xr * pi + xi * pr;
     }
+}
+
+std::uint64_t samplesPlain(const float* in, std::size_t count, float gain, std::int16_t* out) {
+    std::uint64_t limited = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        float rounded = std::round(in[i] * gain);
+        limited += !(rounded <= 32767.0f && rounded >= -32768.0f);
+        out[i] = static_cast<std::int16_t>(
+            std::isnan(rounded) ? 0.0f : std::clamp(rounded, -32768.0f, 32767.0f));
+    }
+    return limited;
 }
 
 void dealPlain(const float* in, std::size_t count, std::size_t m, float* rows, std::size_t stride) {
@@ -185,6 +198,39 @@ __attribute__((target("avx2,fma"))) void shiftAvx2Of(const std::int16_t* iq, std
     }
 }
 
+// Eight at a time: truncated, then one further from zero where at least half was cut off (the
+// part cut off is exact below 2^23, and nothing is cut above).
+__attribute__((target("avx2,fma"))) std::uint64_t samplesAvx2(const float* in, std::size_t count,
+                                                              float gain, std::int16_t* out) {
+    const __m256 g = _mm256_set1_ps(gain);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 highest = _mm256_set1_ps(32767.0f);
+    const __m256 lowest = _mm256_set1_ps(-32768.0f);
+    std::uint64_t limited = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 x = _mm256_mul_ps(_mm256_loadu_ps(in + i), g);
+        __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        __m256 cut = _mm256_andnot_ps(sign, _mm256_sub_ps(x, whole));
+        __m256 away = _mm256_or_ps(_mm256_and_ps(x, sign), one);
+        __m256 rounded =
+            _mm256_add_ps(whole, _mm256_and_ps(_mm256_cmp_ps(cut, half, _CMP_GE_OQ), away));
+        __m256 inside = _mm256_and_ps(_mm256_cmp_ps(rounded, highest, _CMP_LE_OQ),
+                                      _mm256_cmp_ps(rounded, lowest, _CMP_GE_OQ));
+        limited += static_cast<unsigned>(
+            __builtin_popcount(~static_cast<unsigned>(_mm256_movemask_ps(inside)) & 0xFF));
+        __m256 kept = _mm256_min_ps(_mm256_max_ps(rounded, lowest), highest);
+        kept = _mm256_and_ps(kept, _mm256_cmp_ps(rounded, rounded, _CMP_ORD_Q));  // NaN: 0
+        __m256i whole32 = _mm256_cvttps_epi32(kept);
+        __m128i packed =
+            _mm_packs_epi32(_mm256_castsi256_si128(whole32), _mm256_extracti128_si256(whole32, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    return limited + samplesPlain(in + i, count - i, gain, out + i);
+}
+
 void shiftAvx2(const std::int16_t* iq, std::size_t count, const float anchor[2], const float* table,
                float* out) {
     if (anchor) {
@@ -229,7 +275,7 @@ __attribute__((target("avx2,fma"))) void dealAvx2(const float* in, std::size_t c
 }  // namespace
 
 Kernel plainKernel() {
-    return {"plain", firPlain, shiftPlain, dealPlain};
+    return {"plain", firPlain, shiftPlain, dealPlain, samplesPlain};
 }
 
 std::vector<Kernel> availableKernels() {
@@ -237,10 +283,10 @@ std::vector<Kernel> availableKernels() {
 #ifdef CAPWAV_X86
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2")) {
-        kernels.push_back({"sse2", firSse2, shiftPlain, dealPlain});
+        kernels.push_back({"sse2", firSse2, shiftPlain, dealPlain, samplesPlain});
     }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        kernels.push_back({"avx2-fma", firAvx2, shiftAvx2, dealAvx2});
+        kernels.push_back({"avx2-fma", firAvx2, shiftAvx2, dealAvx2, samplesAvx2});
     }
 #endif
     return kernels;

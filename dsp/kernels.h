@@ -1,8 +1,8 @@
-// The inner loops of a channel: real taps against complex samples, the shift, and the dealing of
-// samples to a stage's phases. A plain version, and SSE2 and AVX2-with-FMA versions where the
-// processor has them, chosen once at run time. Each computes in one fixed order of its own, so a
-// kernel gives the same output whatever the work's split; the fast ones agree with the plain one
-// to a float's rounding, and deal exactly as it does.
+// The inner loops of a channel: real taps against complex samples, the shift, the dealing of
+// samples to a stage's phases, and the rounding to 16-bit samples. A plain version, and SSE2 and
+// AVX2-with-FMA versions where the processor has them, chosen once at run time. Each computes in
+// one fixed order of its own, so a kernel gives the same output whatever the work's split; the fast
+// ones agree with the plain one to a float's rounding, and deal exactly as it does.
 #pragma once
 
 #include <complex>
@@ -31,11 +31,17 @@ using ShiftKernel = void (*)(const std::int16_t* iq, std::size_t count, const fl
 using DealKernel = void (*)(const float* in, std::size_t count, std::size_t m, float* rows,
                             std::size_t stride);
 
+// out[i] = in[i] × gain rounded half away from zero and limited to 16 bits (not a number: 0), for
+// i < count; how many were limited. Exact: every kernel gives the same samples.
+using SampleKernel = std::uint64_t (*)(const float* in, std::size_t count, float gain,
+                                       std::int16_t* out);
+
 struct Kernel {
     std::string_view name;
     FirKernel fir;
     ShiftKernel shift;
     DealKernel deal;
+    SampleKernel samples;
 };
 
 Kernel plainKernel();

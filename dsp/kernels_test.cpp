@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 namespace dsp {
@@ -124,6 +125,63 @@ TEST(Kernels, EachDealPutsEverySampleInItsPhasesRow) {
                 }
             }
         }
+    }
+}
+
+TEST(Kernels, EachRoundsHalfAwayFromZeroAndCountsWhatItLimits) {
+    struct Case {
+        float value;
+        std::int16_t sample;
+        bool limited;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.49999997f, 0, false},  // x + 0.5 would round up to 1
+        {0.5f, 1, false},
+        {-0.5f, -1, false},
+        {1.5f, 2, false},
+        {2.5f, 3, false},
+        {-2.5f, -3, false},
+        {-0.3f, 0, false},
+        {32767.49f, 32767, false},
+        {32767.5f, 32767, true},
+        {-32768.5f, -32768, true},
+        {-32768.49f, -32768, false},
+        {1e9f, 32767, true},
+        {-1e9f, -32768, true},
+        {infinity, 32767, true},
+        {-infinity, -32768, true},
+        {nan, 0, true},
+        {8388609.0f, 32767, true},
+    };
+    // The cases, then each again in every lane and at every tail length.
+    std::vector<float> in;
+    for (int copy = 0; copy < 9; ++copy) {
+        for (const Case& c : cases) {
+            in.push_back(c.value);
+        }
+    }
+    for (const Kernel& kernel : availableKernels()) {
+        for (std::size_t count : {std::size(cases), in.size()}) {
+            SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " values");
+            std::vector<std::int16_t> out(count);
+            std::uint64_t limited = kernel.samples(in.data(), count, 1.0f, out.data());
+            std::uint64_t expected = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const Case& c = cases[i % std::size(cases)];
+                ASSERT_EQ(out[i], c.sample) << c.value << " at " << i;
+                expected += c.limited;
+            }
+            EXPECT_EQ(limited, expected);
+        }
+    }
+    // The gain is applied before rounding: 0.25 × 2 is a tie.
+    std::vector<float> quarter(19, 0.25f);
+    for (const Kernel& kernel : availableKernels()) {
+        std::vector<std::int16_t> out(quarter.size());
+        EXPECT_EQ(kernel.samples(quarter.data(), quarter.size(), 2.0f, out.data()), 0u);
+        EXPECT_EQ(out, std::vector<std::int16_t>(quarter.size(), 1)) << kernel.name;
     }
 }
 

@@ -36,15 +36,6 @@ std::string hz(std::int64_t value) {
     return std::to_string(value) + " Hz";
 }
 
-// round(x), half away from zero, limited to 16 bits: whether it was limited.
-bool toSample(float x, std::int16_t& sample) {
-    float rounded = std::round(x);
-    bool limited = !(rounded <= 32767.0f && rounded >= -32768.0f);
-    sample = static_cast<std::int16_t>(
-        std::isnan(rounded) ? 0.0f : std::clamp(rounded, -32768.0f, 32767.0f));
-    return limited;
-}
-
 }  // namespace
 
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width) {
@@ -400,12 +391,9 @@ void Extraction::make(Block& block) {
             }
             for (std::size_t c = 0; c < channels; ++c) {
                 worker.chain.run(shifts_[c], raw.data(), q0, q1, out);
-                std::int16_t* to = block.made[c].data() + 2 * (q0 - k0);
-                const float gain = static_cast<float>(plan_.gain);
-                for (std::size_t i = 0; i < out.size(); ++i) {
-                    clipped[t][c] += toSample(out[i].real() * gain, to[2 * i]);
-                    clipped[t][c] += toSample(out[i].imag() * gain, to[2 * i + 1]);
-                }
+                clipped[t][c] += worker.kernel.samples(
+                    reinterpret_cast<const float*>(out.data()), 2 * out.size(),
+                    static_cast<float>(plan_.gain), block.made[c].data() + 2 * (q0 - k0));
             }
         }
     };

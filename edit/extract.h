@@ -100,7 +100,9 @@ class Extraction {
     // A thread's filters and buffers, kept from block to block: buffers freed and made again on
     // every block would cost every thread the system's remapping of their memory.
     struct Worker {
-        explicit Worker(const dsp::ChannelFilter& filter) : chain(filter, dsp::bestKernel()) {}
+        explicit Worker(const dsp::ChannelFilter& filter)
+            : kernel(dsp::bestKernel()), chain(filter, kernel) {}
+        dsp::Kernel kernel;
         dsp::ChannelChain chain;
         std::vector<std::int16_t> raw;
         std::vector<std::complex<float>> out;
