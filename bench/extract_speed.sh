@@ -66,9 +66,15 @@ print(f"{time.monotonic() - start:.3f}")
 PY
 
 timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
-  local out=$1
+  # GNU time gives the wall time in hundredths, too coarse for a run of 0.1 s: it is measured
+  # here to the microsecond instead.
+  local out=$1 start end
   shift
-  /usr/bin/time -f '%e %U %S %M' -o "$out" "$@" < /dev/null > /dev/null
+  start=$(date +%s%N)
+  /usr/bin/time -f '%U %S %M' -o "$out.usage" "$@" < /dev/null > /dev/null
+  end=$(date +%s%N)
+  awk -v us=$(( (end - start) / 1000 )) -v usage="$(cat "$out.usage")" \
+    'BEGIN { printf "%.6f %s\n", us / 1e6, usage }' > "$out"
 }
 
 one='"$edit" extract band.wav --centre 137.9125M --width 40k --threads 1 -o one.wav'
