@@ -160,16 +160,21 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
     const std::size_t m = stages_.front().decimation;
     perPhase_ = (count + m - 1) / m;
     makeRoom(perPhase_ * m);
-    // A short run shifted at a time, then dealt out to the phases while it is in the cache; a
-    // run is whole decimations long, so each starts at phase 0.
-    const std::size_t run = 512 * m;
-    shifted_.resize(run);
-    for (std::size_t done = 0; done < count; done += run) {
-        std::size_t n = std::min(run, count - done);
-        shift.apply(iq + 2 * done, n, ranges[0].first + static_cast<std::int64_t>(done),
-                    shifted_.data());
-        kernel_.deal(reinterpret_cast<const float*>(shifted_.data()), n, m,
-                     reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
+    if (m == 2) {
+        // Two phases, the commonest first stage, straight from the shift.
+        shift.applyDealt(iq, count, ranges[0].first, phased_.data(), perPhase_);
+    } else {
+        // A short run shifted at a time, then dealt out to the phases while it is in the cache;
+        // a run is whole decimations long, so each starts at phase 0.
+        const std::size_t run = 512 * m;
+        shifted_.resize(run);
+        for (std::size_t done = 0; done < count; done += run) {
+            std::size_t n = std::min(run, count - done);
+            shift.apply(iq + 2 * done, n, ranges[0].first + static_cast<std::int64_t>(done),
+                        shifted_.data());
+            kernel_.deal(reinterpret_cast<const float*>(shifted_.data()), n, m,
+                         reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
+        }
     }
     filter(ranges, out);
 }

@@ -21,11 +21,13 @@ inline constexpr std::size_t FIR_PADDING = 32;
 using FirKernel = void (*)(const float* taps, const std::size_t* offsets, std::size_t tapCount,
                            const float* samples, float* out, std::size_t count);
 
-// out[i] = (iq[2i] + j iq[2i + 1]) × anchor × table[i] for i < count: 16-bit I/Q turned by a
-// phasor, its block's anchor times an entry of a table, or the entry alone where `anchor` is null.
-// Complex numbers as (re, im) floats.
+// (iq[2i] + j iq[2i + 1]) × anchor × table[i] for i < count: 16-bit I/Q turned by a phasor, its
+// block's anchor times an entry of a table, or the entry alone where `anchor` is null. Complex
+// numbers as (re, im) floats, sample i the (first + i)th of `out`: with `stride` 0 one after
+// another; otherwise dealt to two rows `stride` complex apart, the kth to row k mod 2, place
+// k div 2 (a first stage of two phases, fed directly).
 using ShiftKernel = void (*)(const std::int16_t* iq, std::size_t count, const float anchor[2],
-                             const float* table, float* out);
+                             const float* table, float* out, std::size_t stride, std::size_t first);
 
 // The complex samples in[0, count) dealt out to `m` rows, in[p + i × m] to rows[p × stride + i].
 using DealKernel = void (*)(const float* in, std::size_t count, std::size_t m, float* rows,

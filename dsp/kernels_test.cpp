@@ -74,7 +74,7 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
         const std::complex<double> a = anchor ? phasor : 1.0;
         for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
             std::vector<float> plain(2 * count);
-            plainKernel().shift(iq.data(), count, anchor, table.data(), plain.data());
+            plainKernel().shift(iq.data(), count, anchor, table.data(), plain.data(), 0, 0);
             for (std::size_t i = 0; i < count; ++i) {
                 std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) * a *
                                              std::complex<double>(table[2 * i], table[2 * i + 1]);
@@ -85,16 +85,33 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
                 SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " samples" +
                              (anchor ? "" : ", no anchor"));
                 std::vector<float> fast(2 * count);
-                kernel.shift(iq.data(), count, anchor, table.data(), fast.data());
+                kernel.shift(iq.data(), count, anchor, table.data(), fast.data(), 0, 0);
                 for (std::size_t i = 0; i < 2 * count; ++i) {
                     EXPECT_NEAR(fast[i], plain[i], 0.02) << i;
                 }
                 for (std::size_t start = 1; start < count; start += 3) {
                     std::vector<float> later(2 * (count - start));
                     kernel.shift(iq.data() + 2 * start, count - start, anchor,
-                                 table.data() + 2 * start, later.data());
+                                 table.data() + 2 * start, later.data(), 0, 0);
                     ASSERT_TRUE(std::equal(later.begin(), later.end(), fast.begin() + 2 * start))
                         << "from " << start;
+                }
+                // Dealt to two rows, from any place in them: the same values, each in its row.
+                for (std::size_t first : {0u, 1u, 2u, 5u}) {
+                    const std::size_t stride = (first + count) / 2 + 2;
+                    std::vector<float> rows(4 * stride, -1);
+                    kernel.shift(iq.data(), count, anchor, table.data(), rows.data(), stride,
+                                 first);
+                    for (std::size_t k = 0; k < 2 * stride; ++k) {
+                        std::size_t row = k / stride;
+                        std::size_t place = k % stride;
+                        std::size_t j = 2 * place + row;  // the sample there, from `first` on
+                        bool dealt = j >= first && j < first + count;
+                        for (std::size_t part = 0; part < 2; ++part) {
+                            ASSERT_EQ(rows[2 * k + part], dealt ? fast[2 * (j - first) + part] : -1)
+                                << "row " << row << ", place " << place << ", from " << first;
+                        }
+                    }
                 }
             }
         }

@@ -51,21 +51,31 @@ std::complex<double> Shift::phasorAt(std::int64_t n) const {
 
 void Shift::apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
                   std::complex<float>* out) const {
+    turn(iq, count, n, reinterpret_cast<float*>(out), 0);
+}
+
+void Shift::applyDealt(const std::int16_t* iq, std::size_t count, std::int64_t n,
+                       std::complex<float>* rows, std::size_t stride) const {
+    turn(iq, count, n, reinterpret_cast<float*>(rows), stride);
+}
+
+void Shift::turn(const std::int16_t* iq, std::size_t count, std::int64_t n, float* out,
+                 std::size_t stride) const {
     std::size_t done = 0;
     while (done < count) {
         std::int64_t at = n + static_cast<std::int64_t>(done);
         std::int64_t within = ((at % length_) + length_) % length_;
         std::size_t run =
             std::min<std::size_t>(count - done, static_cast<std::size_t>(length_ - within));
-        float turn[2] = {1, 0};
+        float anchor[2] = {1, 0};
         if (!periodic_) {
             // A float's rounding of the phase is far below what 16-bit samples show.
-            std::complex<double> anchor = phasorAt(at - within);
-            turn[0] = static_cast<float>(anchor.real());
-            turn[1] = static_cast<float>(anchor.imag());
+            std::complex<double> phasor = phasorAt(at - within);
+            anchor[0] = static_cast<float>(phasor.real());
+            anchor[1] = static_cast<float>(phasor.imag());
         }
-        kernel_(iq + 2 * done, run, periodic_ ? nullptr : turn, table_.data() + 2 * within,
-                reinterpret_cast<float*>(out + done));
+        kernel_(iq + 2 * done, run, periodic_ ? nullptr : anchor, table_.data() + 2 * within, out,
+                stride, done);
         done += run;
     }
 }

@@ -26,8 +26,14 @@ class Shift {
     // Every sample gets the same value wherever a call starts.
     void apply(const std::int16_t* iq, std::size_t count, std::int64_t n,
                std::complex<float>* out) const;
+    // The same dealt to two rows `stride` apart: sample n + i to row i mod 2, place i div 2.
+    void applyDealt(const std::int16_t* iq, std::size_t count, std::int64_t n,
+                    std::complex<float>* rows, std::size_t stride) const;
 
   private:
+    void turn(const std::int16_t* iq, std::size_t count, std::int64_t n, float* out,
+              std::size_t stride) const;
+
     std::uint32_t rate_;
     std::uint32_t step_;  // offset mod rate, in [0, rate)
     ShiftKernel kernel_;
