@@ -148,6 +148,10 @@ void ChannelChain::filter(const std::vector<SampleRange>& wanted,
 
 void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t first,
                        std::int64_t last, std::vector<std::complex<float>>& out) {
+    if (stages_.empty()) {
+        out.assign(input.begin(), input.end());  // a decimation of 1: the shift alone
+        return;
+    }
     std::vector<SampleRange> ranges = wanted(first, last);
     split(0, input);
     filter(ranges, out);
@@ -157,6 +161,11 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
                        std::int64_t last, std::vector<std::complex<float>>& out) {
     std::vector<SampleRange> ranges = wanted(first, last);
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
+    if (stages_.empty()) {
+        out.resize(count);  // a decimation of 1: the shift alone
+        shift.apply(iq, count, ranges[0].first, out.data());
+        return;
+    }
     const std::size_t m = stages_.front().decimation;
     perPhase_ = (count + m - 1) / m;
     makeRoom(perPhase_ * m);

@@ -117,6 +117,17 @@ TEST(Extract, AChannelIsWhatTheLibraryMakesOfItsSamples) {
         channelWave(library(IQ, 40'000, 0, FRAMES, std::pow(10.0, 6.5 / 20)), 137'540'000, START)));
 }
 
+// At the recording's own rate nothing is filtered: with no offset, the recording comes back.
+TEST(Extract, AtTheRecordingsOwnRateAndCentreTheRecordingComesBack) {
+    Scratch scratch;
+    scratch.write("pass.wav", REC);
+    testing_support::RunResult result =
+        scratch.runEdit({"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "240k",
+                         "-o", "same.wav"});
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("same.wav"), REC));
+}
+
 TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
     Scratch scratch;
     scratch.write("pass.wav", REC);
