@@ -297,9 +297,14 @@ __attribute__((target("avx2,fma"))) void dealAvx2(const float* in, std::size_t c
         for (; i + 4 * m <= count; i += 4 * m) {
             const double* block = from + i;
             double* row = to + i / m;
+            // The float samples are read by loads that may alias them, not as doubles.
             for (std::size_t p = 0; p < m; ++p, ++block, row += stride) {
-                __m128d low = _mm_loadh_pd(_mm_load_sd(block), block + m);
-                __m128d high = _mm_loadh_pd(_mm_load_sd(block + 2 * m), block + 3 * m);
+                __m128d low = _mm_loadh_pd(
+                    _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block))),
+                    block + m);
+                __m128d high = _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(
+                                                reinterpret_cast<const __m128i*>(block + 2 * m))),
+                                            block + 3 * m);
                 _mm256_storeu_pd(row, _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1));
             }
         }
