@@ -204,11 +204,23 @@ class Extraction::ChannelSource final : public platform::Source {
             buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
         }
         head_ += count / 2;
-        if (head_ == samples.size()) {
-            samples.clear();
-            head_ = 0;
-        }
         return count;
+    }
+    void abandon() override {
+        abandoned_ = true;
+        samples = {};
+        head_ = 0;
+    }
+
+    // The samples read go before a block is added, so that a channel holds what it has not yet
+    // read and no more, however long the recording.
+    void add(const std::vector<std::int16_t>& block) {
+        if (abandoned_) {
+            return;
+        }
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+        samples.insert(samples.end(), block.begin(), block.end());
     }
     platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
         return platform::Failure{platform::Failure::Kind::endedEarly};  // read in order only
@@ -221,6 +233,7 @@ class Extraction::ChannelSource final : public platform::Source {
   private:
     Extraction& owner_;
     std::size_t head_ = 0;
+    bool abandoned_ = false;
 };
 
 // Threads kept for the whole extraction, each block handed to all of them at once: threads
@@ -322,6 +335,14 @@ platform::Source& Extraction::channel(std::size_t k) {
 
 std::uint64_t Extraction::clipped(std::size_t k) const {
     return sources_[k]->clipped;
+}
+
+std::uint64_t Extraction::held() const {
+    std::uint64_t bytes = 0;
+    for (const std::unique_ptr<ChannelSource>& source : sources_) {
+        bytes += source->samples.capacity() * sizeof(std::int16_t);
+    }
+    return bytes;
 }
 
 platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
@@ -430,9 +451,8 @@ platform::Status Extraction::produce() {
         return ahead_.status;
     }
     for (std::size_t c = 0; c < sources_.size(); ++c) {
-        ChannelSource& source = *sources_[c];
-        source.samples.insert(source.samples.end(), ahead_.made[c].begin(), ahead_.made[c].end());
-        source.clipped += ahead_.clipped[c];
+        sources_[c]->add(ahead_.made[c]);
+        sources_[c]->clipped += ahead_.clipped[c];
     }
     next_ = static_cast<std::uint64_t>(ahead_.last);
     if (next_ < plan_.outputFrames) {

@@ -66,6 +66,10 @@ class Extraction {
     platform::Source& channel(std::size_t k);
     // The I and Q values limited to the 16-bit range so far.
     std::uint64_t clipped(std::size_t k) const;
+    // The bytes the channels hold for their reader: about a block each, whatever the recording's
+    // length (and none for a channel abandoned).
+    std::uint64_t held() const;
+    std::uint64_t blockFrames() const { return blockFrames_; }
 
   private:
     class ChannelSource;

@@ -44,6 +44,8 @@ class Source {
     virtual bool seek(std::uint64_t /*offset*/) { return false; }
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
+    // Nothing more will be read from it: whatever it holds for later reads may go.
+    virtual void abandon() {}
 };
 
 // A file opened for reading, or why it is not.

@@ -220,6 +220,26 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
         results[k] = started.failed;
         total += outputs[k].dataBytes();
     }
+    // The inputs of output k that no output still being written reads: a source that makes its
+    // bytes for several outputs at once need not keep a failed one's.
+    auto abandonUnread = [&](std::size_t k) {
+        for (const InputRange& range : outputs[k].ranges) {
+            bool wanted = false;
+            for (std::size_t j = 0; j < outputs.size(); ++j) {
+                for (const InputRange& other : outputs[j].ranges) {
+                    wanted = wanted || (sinks[j] && other.input == range.input);
+                }
+            }
+            if (!wanted) {
+                inputs[range.input]->abandon();
+            }
+        }
+    };
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (!sinks[k]) {
+            abandonUnread(k);  // it could not be started
+        }
+    }
     std::uint64_t done = 0;
     for (bool busy = true; busy;) {
         busy = false;
@@ -234,6 +254,7 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
                 results[k] = {WriteOutcome::readFailed, platform::Failure::lastSystemError(),
                               range.input};
                 sinks[k].reset();
+                abandonUnread(k);
                 continue;
             }
             std::uint64_t step = std::min(TURN, range.length - doneInRange[k]);
@@ -243,6 +264,7 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
                                                                       : WriteOutcome::writeFailed,
                               copy.cause, range.input};
                 sinks[k].reset();  // nothing of it is left; the others go on
+                abandonUnread(k);
                 continue;
             }
             if ((written[k] + step) / COPY_STEP_SIZE != written[k] / COPY_STEP_SIZE) {

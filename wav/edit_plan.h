@@ -133,7 +133,7 @@ using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t tota
 // Writes outputs side by side, for sources that feed several at once: each is created (never over
 // any of `inputs`) and gets its header, then their ranges go a short turn each in turn, as they
 // stand; then they are committed in order. One that fails leaves nothing of itself, and the others
-// go on.
+// go on; the inputs that only it read are abandoned.
 std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
                                    std::span<platform::Source* const> inputs, platform::Disk& disk,
                                    std::span<std::byte> buffer, const CopyProgress& progress);

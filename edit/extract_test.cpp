@@ -1,0 +1,70 @@
+#include "edit/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "tests/support.h"
+#include "wav/edit_plan.h"
+
+namespace edit {
+namespace {
+
+// Two channels read side by side a turn at a time, as the executor reads them, over eight blocks'
+// worth of output: what they hold stays within two blocks and a turn each, and a channel given up
+// holds nothing while the other goes on to its end.
+TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
+    constexpr std::size_t TURN = 256 * 1024;
+    for (bool giveUp : {false, true}) {
+        SCOPED_TRACE(giveUp ? "the second channel given up" : "both read");
+        // Eight blocks at a decimation of 80, each 16 Mi input frames: not a whole number of turns,
+        // so that a channel is seldom read to its end just as a block comes.
+        constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
+        testing_support::MemorySource file(testing_support::recorderHeader(0), 44 + 4 * FRAMES);
+        wav::LoadedRecording loaded = wav::loadRecording(file);
+        ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
+        ExtractOptions options;
+        options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
+        options.width = 20'000;
+        auto planned = planExtract({"rec.wav", loaded.recording}, options);
+        ASSERT_TRUE(std::holds_alternative<ExtractPlan>(planned));
+        const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+        ASSERT_EQ(plan.filter.decimation(), 80u);
+        Extraction extraction(file, loaded.recording, plan, 4);
+        ASSERT_EQ(extraction.blockFrames(), 209'715u);
+        const std::uint64_t bound = 2 * (2 * extraction.blockFrames() * 4 + TURN);
+
+        std::vector<std::byte> buffer(TURN);
+        std::vector<std::uint64_t> got(2, 0);
+        std::vector<bool> reading = {true, true};
+        std::uint64_t most = 0;
+        for (int round = 0; reading[0] || reading[1]; ++round) {
+            if (giveUp && round == 2) {
+                extraction.channel(1).abandon();
+                reading[1] = false;
+            }
+            for (std::size_t k = 0; k < 2; ++k) {
+                for (std::size_t turn = 0; reading[k] && turn < TURN;) {
+                    auto read = extraction.channel(k).read(std::span{buffer}.subspan(turn));
+                    ASSERT_TRUE(read);
+                    turn += *read;
+                    got[k] += *read;
+                    reading[k] = *read > 0;
+                    most = std::max(most, extraction.held());
+                }
+            }
+        }
+        EXPECT_LE(most, bound) << "held at most " << most << " bytes";
+        EXPECT_EQ(got[0], plan.outputFrames * 4);
+        if (giveUp) {
+            EXPECT_EQ(got[1], 2 * TURN);
+        } else {
+            EXPECT_EQ(got[1], plan.outputFrames * 4);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace edit
