@@ -23,6 +23,9 @@ namespace {
 constexpr std::uint64_t BLOCK_INPUT_FRAMES = 16 * 1024 * 1024;
 constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
 constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
+// Each thread holds about 1 MiB of buffers: more than this many would take the peak past 64 MiB
+// on a machine of many cores.
+constexpr unsigned MOST_THREADS = 32;
 
 std::string name(const Input& input) {
     return platform::fileNameOf(input.path);
@@ -308,7 +311,7 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
       plan_(plan),
       dataOffset_(loaded.report.data->offset),
       recordingFrames_(loaded.frames()),
-      threads_(std::max(1u, threads)) {
+      threads_(std::clamp(threads, 1u, MOST_THREADS)) {
     blockFrames_ = std::clamp<std::uint64_t>(BLOCK_INPUT_FRAMES / plan.filter.decimation(), 1,
                                              BLOCK_OUTPUT_FRAMES);
     for (std::int64_t offset : plan.offsets) {

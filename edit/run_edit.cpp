@@ -61,7 +61,7 @@ constexpr std::string_view HELP =
     "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
     "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
     "         centre, or OUT); --gain lifts a quiet channel; --from and --to as for cut;\n"
-    "         --threads N (default: every core) gives the same bytes for every N\n"
+    "         --threads N (default: every core, at most 32) gives the same bytes for every N\n"
     "  --help, --version\n"
     "Exit status: 0 when every output was written, 1 when one could not be or the request does\n"
     "not fit the recording, 2 for a wrong command line.";
