@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -201,10 +202,14 @@ class Extraction::ChannelSource final : public platform::Source {
             }
         }
         std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
-        for (std::size_t i = 0; i < count / 2; ++i) {
-            auto bits = static_cast<std::uint16_t>(samples[head_ + i]);
-            buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
-            buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(buffer.data(), samples.data() + head_, count);
+        } else {
+            for (std::size_t i = 0; i < count / 2; ++i) {
+                auto bits = static_cast<std::uint16_t>(samples[head_ + i]);
+                buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
+                buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
+            }
         }
         head_ += count / 2;
         return count;
