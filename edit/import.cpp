@@ -384,16 +384,8 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
             }
             offset = offsets.front();  // the earlier where the clocks were set back
         }
-        wav::SystemTime fields{};
-        fields.wYear = static_cast<std::uint16_t>(clock.year);
-        fields.wMonth = static_cast<std::uint16_t>(clock.month);
-        fields.wDay = static_cast<std::uint16_t>(clock.day);
-        fields.wHour = static_cast<std::uint16_t>(clock.hour);
-        fields.wMinute = static_cast<std::uint16_t>(clock.minute);
-        fields.wSecond = static_cast<std::uint16_t>(clock.second);
-        fields.wMilliseconds = static_cast<std::uint16_t>(named.localStart->milliseconds);
-        start = Sourced<Milliseconds>{*wav::fromSystemTime(fields) - std::chrono::minutes{offset},
-                                      From::name};
+        std::optional<Milliseconds> local = wav::instantOf(clock, named.localStart->milliseconds);
+        start = Sourced<Milliseconds>{*local - std::chrono::minutes{offset}, From::name};
         nameNote = "local time, " + wav::utcOffsetText(offset);
     } else {
         double duration = wav::captureDurationSeconds(lead.frames * 4, rate->value);

@@ -68,20 +68,9 @@ std::optional<std::uint32_t> wholeHertz(std::string_view token, std::uint64_t la
     return hertz(token, "", largest);
 }
 
-struct Fields {
-    unsigned year, month, day, hour, minute, second, millisecond;
-};
-
-std::optional<wav::Milliseconds> utc(const Fields& f) {
-    wav::SystemTime time{};
-    time.wYear = static_cast<std::uint16_t>(f.year);
-    time.wMonth = static_cast<std::uint16_t>(f.month);
-    time.wDay = static_cast<std::uint16_t>(f.day);
-    time.wHour = static_cast<std::uint16_t>(f.hour);
-    time.wMinute = static_cast<std::uint16_t>(f.minute);
-    time.wSecond = static_cast<std::uint16_t>(f.second);
-    time.wMilliseconds = static_cast<std::uint16_t>(f.millisecond);
-    return wav::fromSystemTime(time);
+// Year, month, day, hour, minute and second, each already found.
+platform::WallClock clockOf(const std::optional<unsigned>* f) {
+    return {static_cast<int>(*f[0]), *f[1], *f[2], *f[3], *f[4], *f[5]};
 }
 
 // "YYYYMMDD" and "HHMMSS".
@@ -96,7 +85,7 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
             return std::nullopt;
         }
     }
-    return utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], 0});
+    return wav::instantOf(clockOf(f));
 }
 
 std::string lower(std::string_view text) {
@@ -124,14 +113,13 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         }
     }
     // Checked as a calendar time; the zone is for the caller to find.
-    if (!frequency || !utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], 0})) {
+    if (!frequency || !wav::instantOf(clockOf(f))) {
         return std::nullopt;
     }
     NameValues values;
     values.pattern = "baseband_100000000Hz_14-05-33_21-03-2024.wav";
     values.frequency = frequency;
-    values.localStart = LocalStart{
-        platform::WallClock{static_cast<int>(*f[0]), *f[1], *f[2], *f[3], *f[4], *f[5]}, 0};
+    values.localStart = LocalStart{clockOf(f), 0};
     return values;
 }
 
@@ -177,7 +165,7 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
             return std::nullopt;
         }
     }
-    std::optional<wav::Milliseconds> start = utc({*f[0], *f[1], *f[2], *f[3], *f[4], *f[5], *f[6]});
+    std::optional<wav::Milliseconds> start = wav::instantOf(clockOf(f), *f[6]);
     std::optional<std::uint32_t> rate = allDigits(t[2].substr(0, t[2].size() - 3))
                                             ? hertz(t[2], "SPS", wav::MAX_SAMPLE_RATE_HZ)
                                             : std::nullopt;

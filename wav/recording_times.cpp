@@ -26,6 +26,18 @@ SplitDuration splitDuration(double durationSeconds) {
 
 }  // namespace
 
+std::optional<Milliseconds> instantOf(const platform::WallClock& clock, unsigned millisecond) {
+    SystemTime fields{};
+    fields.wYear = static_cast<std::uint16_t>(clock.year);
+    fields.wMonth = static_cast<std::uint16_t>(clock.month);
+    fields.wDay = static_cast<std::uint16_t>(clock.day);
+    fields.wHour = static_cast<std::uint16_t>(clock.hour);
+    fields.wMinute = static_cast<std::uint16_t>(clock.minute);
+    fields.wSecond = static_cast<std::uint16_t>(clock.second);
+    fields.wMilliseconds = static_cast<std::uint16_t>(millisecond);
+    return fromSystemTime(fields);
+}
+
 std::optional<Milliseconds> fromSystemTime(const SystemTime& time) {
     using namespace std::chrono;
     year_month_day date{year{time.wYear}, month{time.wMonth}, day{time.wDay}};
@@ -125,15 +137,9 @@ std::optional<Milliseconds> parseIsoTime(std::string_view text) {
         }
         offset = *parsed;
     }
-    SystemTime time{};
-    time.wYear = static_cast<std::uint16_t>(*fields[0]);
-    time.wMonth = static_cast<std::uint16_t>(*fields[1]);
-    time.wDay = static_cast<std::uint16_t>(*fields[2]);
-    time.wHour = static_cast<std::uint16_t>(*fields[3]);
-    time.wMinute = static_cast<std::uint16_t>(*fields[4]);
-    time.wSecond = static_cast<std::uint16_t>(*fields[5]);
-    time.wMilliseconds = static_cast<std::uint16_t>(milliseconds);
-    std::optional<Milliseconds> local = fromSystemTime(time);
+    std::optional<Milliseconds> local = instantOf(
+        {static_cast<int>(*fields[0]), *fields[1], *fields[2], *fields[3], *fields[4], *fields[5]},
+        milliseconds);
     if (!local) {
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/local_time.h"
+
 namespace wav {
 
 using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
@@ -35,6 +37,9 @@ SystemTime toSystemTime(Milliseconds instant);
 // The instant the fields name, or nothing when they are not a valid time (month 13, hour 24,
 // millisecond 1000...). The day of the week is not checked: recorders get it wrong.
 std::optional<Milliseconds> fromSystemTime(const SystemTime& time);
+
+// The instant of a date and time read as UTC, or nothing when it is not a valid time.
+std::optional<Milliseconds> instantOf(const platform::WallClock& clock, unsigned millisecond = 0);
 
 // "2026-12-22T08:30:00.000Z", or nothing when the fields are not a valid UTC time.
 std::optional<std::string> isoTime(const SystemTime& time);
