@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/plans_test_support.h"
 #include "tests/support.h"
 #include "wav/little_endian.h"
 #include "wav/wave_output.h"
@@ -11,19 +12,6 @@ namespace {
 
 using namespace std::chrono;
 using wav::Milliseconds;
-
-Plan planOf(const Planned& planned) {
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        ADD_FAILURE() << "refused: " << refusal->message;
-        return {};
-    }
-    return std::get<Plan>(planned);
-}
-
-std::string refusalOf(const Planned& planned) {
-    const Refusal* refusal = std::get_if<Refusal>(&planned);
-    return refusal ? refusal->message : "(planned)";
-}
 
 // A zone that answers with the offsets given, whatever the time.
 ZoneRules zoneOf(std::vector<std::int32_t> offsets) {

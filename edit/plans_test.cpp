@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/plans_test_support.h"
 #include "platform/file.h"
 #include "tests/support.h"
 #include "wav/little_endian.h"
@@ -51,19 +52,6 @@ wav::WaveReport reportOf(const wav::PlannedOutput& output) {
     testing_support::MemorySource file(std::string(output.header.begin(), output.header.end()),
                                        output.header.size() + output.dataBytes());
     return wav::readWave(wav::readerOf(file), output.header.size() + output.dataBytes());
-}
-
-Plan planOf(const Planned& planned) {
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        ADD_FAILURE() << "refused: " << refusal->message;
-        return {};
-    }
-    return std::get<Plan>(planned);
-}
-
-std::string refusalOf(const Planned& planned) {
-    const Refusal* refusal = std::get_if<Refusal>(&planned);
-    return refusal ? refusal->message : "(planned)";
 }
 
 TEST(PlanCut, EachFormOfFromAndTo) {
