@@ -99,16 +99,7 @@ TEST_P(Edit, PrintsAndWritesExactly) {
     testing_support::RunResult result = scratch.runEdit(c.arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output, testing_support::consoleText(c.console));
-    std::vector<std::string> expectedNames = {"rec.wav"};
-    for (const auto& [name, bytes] : c.files) {
-        SCOPED_TRACE(name);
-        expectedNames.push_back(name);
-        ASSERT_TRUE(scratch.exists(name));
-        EXPECT_TRUE(testing_support::sameBytes(scratch.read(name), bytes));
-    }
-    std::sort(expectedNames.begin(), expectedNames.end());
-    EXPECT_EQ(scratch.names(), expectedNames);
-    EXPECT_TRUE(testing_support::sameBytes(scratch.read("rec.wav"), REC)) << "the input changed";
+    scratch.expectHolds({{"rec.wav", REC}}, c.files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Edit, testing::ValuesIn(EDIT_CASES),

@@ -291,11 +291,7 @@ TEST_P(Import, PrintsAndWritesExactly) {
     const ImportCase& c = GetParam();
     Scratch scratch;
     c.make(scratch);
-    std::vector<std::string> inputs = scratch.names();
-    std::vector<std::string> before;
-    for (const std::string& name : inputs) {
-        before.push_back(scratch.read(name));
-    }
+    const Scratch::Files inputs = scratch.files();
     testing_support::RunResult result = scratch.runEdit(c.arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     if (c.exitStatus == 2) {
@@ -304,19 +300,7 @@ TEST_P(Import, PrintsAndWritesExactly) {
     } else {
         EXPECT_EQ(result.output, testing_support::consoleText(c.console));
     }
-    std::vector<std::string> expectedNames = inputs;
-    for (const auto& [name, bytes] : c.files) {
-        SCOPED_TRACE(name);
-        expectedNames.push_back(name);
-        ASSERT_TRUE(scratch.exists(name));
-        EXPECT_TRUE(testing_support::sameBytes(scratch.read(name), bytes));
-    }
-    std::sort(expectedNames.begin(), expectedNames.end());
-    EXPECT_EQ(scratch.names(), expectedNames);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        EXPECT_TRUE(testing_support::sameBytes(scratch.read(inputs[i]), before[i]))
-            << inputs[i] << " changed";
-    }
+    scratch.expectHolds(inputs, c.files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Import, testing::ValuesIn(IMPORT_CASES),

@@ -93,6 +93,32 @@ std::vector<std::string> Scratch::names() const {
     return names;
 }
 
+Scratch::Files Scratch::files() const {
+    Files files;
+    for (const std::string& name : names()) {
+        files.emplace_back(name, read(name));
+    }
+    return files;
+}
+
+void Scratch::expectHolds(const Files& kept, const Files& made) const {
+    std::vector<std::string> expectedNames;
+    for (const auto& [name, bytes] : made) {
+        SCOPED_TRACE(name);
+        expectedNames.push_back(name);
+        ASSERT_TRUE(exists(name));
+        EXPECT_TRUE(sameBytes(read(name), bytes));
+    }
+    for (const auto& [name, bytes] : kept) {
+        expectedNames.push_back(name);
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(names(), expectedNames);
+    for (const auto& [name, bytes] : kept) {
+        EXPECT_TRUE(sameBytes(read(name), bytes)) << name << " changed";
+    }
+}
+
 // The programs under test: the ones built beside the tests, unless the environment names copies.
 std::filesystem::path chosenProgram(const char* variable, const char* built) {
     const char* chosen = std::getenv(variable);

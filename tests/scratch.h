@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/process.h"
@@ -32,6 +33,12 @@ class Scratch {
     bool exists(std::string_view name) const;
     // The names in the working directory, sorted.
     std::vector<std::string> names() const;
+    // Every file there with its bytes, by name.
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    Files files() const;
+    // Expects the working directory to hold the files `kept` as they were and the outputs `made`,
+    // each whole, and nothing else.
+    void expectHolds(const Files& kept, const Files& made) const;
 
     // What a run of the program there starts from.
     RunOptions options(const std::string& input = "") const;
