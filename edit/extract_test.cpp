@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <vector>
 
 #include "tests/support.h"
 #include "wav/edit_plan.h"
+#include "wav/payload_copy.h"
 
 namespace edit {
 namespace {
@@ -63,6 +65,65 @@ TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
         } else {
             EXPECT_EQ(got[1], plan.outputFrames * 4);
         }
+    }
+}
+
+// The disk, but the output `failing` fails once 1 MiB of it is written.
+class OneOutputFails final : public platform::Disk {
+  public:
+    explicit OneOutputFails(std::string failing) : failing_(std::move(failing)) {}
+    platform::Opened openInput(const std::string& path) override {
+        return platform::systemDisk().openInput(path);
+    }
+    platform::Created createOutput(const std::string& path,
+                                   const platform::Source& source) override {
+        return path == failing_ ? filling_.createOutput(path, source)
+                                : platform::systemDisk().createOutput(path, source);
+    }
+
+  private:
+    std::string failing_;
+    testing_support::FaultyDisk filling_{1024 * 1024, false};
+};
+
+// A channel whose output cannot be created, or fails on its way, is let go by the executor: the
+// extraction stops keeping its samples, and what it holds stays near a block of the other's
+// however long the recording.
+TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
+    constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "cannot be created" : "fails once 1 MiB is written");
+        testing_support::ScratchDirectory scratch;
+        testing_support::InDirectory inside(scratch.path());
+        testing_support::MemorySource file(testing_support::recorderHeader(0), 44 + 4 * FRAMES);
+        wav::LoadedRecording loaded = wav::loadRecording(file);
+        ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
+        ExtractOptions options;
+        options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
+        options.width = 20'000;
+        auto planned = planExtract({"rec.wav", loaded.recording}, options);
+        ASSERT_TRUE(std::holds_alternative<ExtractPlan>(planned));
+        const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+        Extraction extraction(file, loaded.recording, plan, 4);
+        std::vector<platform::Source*> sources = {&file, &extraction.channel(0),
+                                                  &extraction.channel(1)};
+        std::vector<wav::PlannedOutput> outputs = {plan.outputs[0].planned,
+                                                   plan.outputs[1].planned};
+        const std::string failing = outputs[0].path;
+        if (atOnce) {
+            std::filesystem::create_directory(failing);
+        }
+        OneOutputFails disk(failing);
+        std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+        std::uint64_t most = 0;
+        std::vector<wav::Written> written = wav::writeTogether(
+            outputs, sources, disk, buffer,
+            [&](std::uint64_t, std::uint64_t) { most = std::max(most, extraction.held()); });
+        EXPECT_NE(written[0].outcome, wav::WriteOutcome::written);
+        EXPECT_EQ(written[1].outcome, wav::WriteOutcome::written);
+        // The other channel's two blocks and a turn, and a block more at the most.
+        const std::uint64_t bound = 3 * extraction.blockFrames() * 4 + 2 * 256 * 1024;
+        EXPECT_LE(most, bound) << "held at most " << most << " bytes";
     }
 }
 

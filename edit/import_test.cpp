@@ -88,18 +88,98 @@ TEST(PlanImport, ALocalTimeInANameTakesTheZonesOffsetOrTheOptions) {
     }
 }
 
+// The last write less the time the frames last, no birth time being known: the frames counted
+// in the capture's own kind of sample.
 TEST(PlanImport, TheFilesTimesWhenNothingElseGivesTheStart) {
-    ImportOptions options;
-    options.frequency = 137'500'000;
-    options.rate = 1000;
-    Plan plan = planOf(planImport(raw("capture.dat", 4 * 2500 + 3), options, NO_ZONE));
-    ASSERT_EQ(plan.size(), 1u);
-    // The last write less the 2.5 s the frames last: no birth time is known.
-    EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), "2026-12-22T11:59:57.500Z");
-    EXPECT_EQ(wav::isoTime(plan[0].planned.times->stop), "2026-12-22T12:00:00.000Z");
-    EXPECT_EQ(plan[0].note, "; frequency and rate from the option, start from the file's times");
-    EXPECT_EQ(plan[0].remarks, ", the last 3 bytes left out: less than a frame");
-    EXPECT_EQ(plan[0].planned.frames, 2500u);
+    struct Case {
+        const char* name;
+        std::uint64_t length;
+        std::uint64_t frames;
+        const char* start;
+        const char* remarks;
+    } cases[] = {
+        {"capture.dat", 4 * 2500 + 3, 2500, "2026-12-22T11:59:57.500Z",
+         ", the last 3 bytes left out: less than a frame"},
+        {"capture.cu8", 2 * 10000, 10000, "2026-12-22T11:59:50.000Z", ""},
+        {"capture.cf32", 8 * 5000, 5000, "2026-12-22T11:59:55.000Z", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportOptions options;
+        options.frequency = 137'500'000;
+        options.rate = 1000;
+        Plan plan = planOf(planImport(raw(c.name, c.length), options, NO_ZONE));
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), c.start);
+        EXPECT_EQ(wav::isoTime(plan[0].planned.times->stop), "2026-12-22T12:00:00.000Z");
+        EXPECT_EQ(plan[0].note,
+                  "; frequency and rate from the option, start from the file's times");
+        EXPECT_EQ(plan[0].remarks, c.remarks);
+        EXPECT_EQ(plan[0].planned.frames, c.frames);
+    }
+}
+
+// Which value wins where several give one (the option, then the file, then the name), and how a
+// first capture that does not start the data is counted.
+TEST(PlanImport, SigmfValuesByTheirOrderAndTheirCaptures) {
+    const std::string head = R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000},
+        "captures": )";
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* captures;
+        std::optional<std::uint32_t> frequency;  // --freq
+        std::vector<std::uint64_t> frames;       // a part
+        const char* start;                       // of the first part
+        std::uint32_t centre;                    // of the first part
+    } cases[] = {
+        {"a first capture after sample 0: the data's frames all, its time less them",
+         "rec.sigmf-meta",
+         R"([{"core:sample_start": 100, "core:frequency": 1e8,
+              "core:datetime": "2024-01-01T00:00:01.000Z"}])",
+         {},
+         {1000},
+         "2024-01-01T00:00:00.900Z",
+         100'000'000},
+        {"a capture whose time goes back by more than 1 s: a part of its own",
+         "rec.sigmf-meta",
+         R"([{"core:sample_start": 0, "core:frequency": 1e8,
+              "core:datetime": "2024-01-01T00:00:10.000Z"},
+             {"core:sample_start": 600, "core:datetime": "2024-01-01T00:00:05.600Z"}])",
+         {},
+         {600, 400},
+         "2024-01-01T00:00:10.000Z",
+         100'000'000},
+        {"--freq over the file's",
+         "rec.sigmf-meta",
+         R"([{"core:sample_start": 0, "core:frequency": 137.5e6}])",
+         137'100'000,
+         {1000},
+         "2026-12-22T11:59:59.000Z",
+         137'100'000},
+        {"the metadata's start over the name's",
+         "HDSDR_20170821_180000Z_7086kHz.sigmf-meta",
+         R"([{"core:sample_start": 0, "core:datetime": "2024-01-01T00:00:01.000Z"}])",
+         {},
+         {1000},
+         "2024-01-01T00:00:01.000Z",
+         7'086'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportInput input = sigmf(head + c.captures + "}", 4 * 1000);
+        input.path = c.path;
+        input.times.modified = Milliseconds{sys_days{2026y / 12 / 22}} + 12h;
+        ImportOptions options;
+        options.frequency = c.frequency;
+        Plan plan = planOf(planImport(input, options, NO_ZONE));
+        ASSERT_EQ(plan.size(), c.frames.size());
+        for (std::size_t k = 0; k < plan.size(); ++k) {
+            EXPECT_EQ(plan[k].planned.frames, c.frames[k]) << k;
+        }
+        EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), c.start);
+        EXPECT_EQ(wav::u32At(plan[0].planned.header, 46 + 32), c.centre);
+    }
 }
 
 // A capture segment at another frequency, or whose time does not follow on within 1 s, starts a

@@ -186,6 +186,12 @@ TEST(RunEdit, FailuresGiveTheSystemsReason) {
          "x.wav: not written: b.wav could not be read: ",
          "Input/output error",
          false},
+        {"an input cut short during an extract",
+         {"extract", "c.wav", "--offset", "0", "--width", "20k"},
+         "",
+         "c.channel1.wav: not written: c.wav could not be read: ",
+         "it ended early",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,9 +199,10 @@ TEST(RunEdit, FailuresGiveTheSystemsReason) {
         testing_support::InDirectory inside(scratch.path());
         std::ofstream("a.wav", std::ios::binary) << recorded(4000);
         std::ofstream("b.wav", std::ios::binary) << recorded(400);
+        std::ofstream("c.wav", std::ios::binary) << recorded(400'000);
         fs::create_directory("folder.wav");
         testing_support::FaultyDisk disk(std::numeric_limits<std::uint64_t>::max(), false,
-                                         c.unreadable);
+                                         c.unreadable, "c.wav");
         std::ostringstream out;
         EXPECT_EQ(runEdit(c.arguments, out, disk), EXIT_NOT_WRITTEN);
         if (c.ours) {
@@ -203,7 +210,7 @@ TEST(RunEdit, FailuresGiveTheSystemsReason) {
         } else {
             EXPECT_TRUE(testing_support::saysReason(out.str(), c.before, c.reason)) << out.str();
         }
-        EXPECT_EQ(names(), (std::vector<std::string>{"a.wav", "b.wav", "folder.wav"}));
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav", "folder.wav"}));
     }
 }
 
@@ -227,6 +234,25 @@ TEST(RunEdit, AMendThatFailsLeavesTheOthersToBeMended) {
     EXPECT_EQ(read("c.mended.wav"),
               testing_support::recorderHeader(400) + std::string(400, '\x21'));
     EXPECT_EQ(read("a.mended.wav"), read("c.mended.wav"));
+}
+
+// A part that cannot be written ends the split there: it is the last one named, and no part
+// after it is written beside the gap it leaves.
+TEST(RunEdit, APartThatFailsEndsTheSplit) {
+    testing_support::ScratchDirectory scratch;
+    testing_support::InDirectory inside(scratch.path());
+    std::ofstream("rec.wav", std::ios::binary) << recorded(4000);  // 4 parts of 1000 bytes
+    fs::create_directory("rec.part2.wav");
+    std::ostringstream out;
+    EXPECT_EQ(runEdit({"split", "rec.wav", "--size", "1044"}, out), EXIT_NOT_WRITTEN);
+    EXPECT_TRUE(out.str().starts_with("rec.part1.wav: no auxi, 250 frames, RIFF\n")) << out.str();
+    EXPECT_TRUE(testing_support::saysReason(
+        out.str(),
+        "rec.part1.wav: no auxi, 250 frames, RIFF\nrec.part2.wav: could not be created: ",
+        "Is a directory"))
+        << out.str();
+    EXPECT_EQ(out.str().find("part3"), std::string::npos) << out.str();
+    EXPECT_EQ(names(), (std::vector<std::string>{"rec.part1.wav", "rec.part2.wav", "rec.wav"}));
 }
 
 TEST(RunEdit, LinesHelpAndProgress) {

@@ -49,6 +49,22 @@ TEST(Tar, FindsEachFileWhereItLies) {
     }
     // An archive may end without its two zero blocks.
     EXPECT_EQ(list(ustar.archive).files.size(), 2u);
+
+    // GNU tar's long names (over 100 characters): a "././@LongLink" member whose bytes are the
+    // name and its NUL, before the member that the name is for.
+    const std::string folder(110, 'r');
+    TarWriter gnu;
+    for (const char* ending : {".sigmf-meta", ".sigmf-data"}) {
+        std::string name = folder + "/" + folder + ending;
+        gnu.member("././@LongLink", name + '\0', 'L');
+        gnu.member(name.substr(0, 100), ending == std::string(".sigmf-meta") ? meta : data);
+    }
+    TarListing listing = list(gnu.end());
+    ASSERT_EQ(listing.problem, "");
+    ASSERT_EQ(listing.files.size(), 2u);
+    EXPECT_EQ(listing.files[0].name, folder + "/" + folder + ".sigmf-meta");
+    EXPECT_EQ(listing.files[1].name, folder + "/" + folder + ".sigmf-data");
+    EXPECT_EQ(listing.files[1].size, data.size());
 }
 
 TEST(Tar, WhatCannotBeReadIsSaid) {

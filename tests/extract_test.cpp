@@ -190,6 +190,10 @@ TEST(Extract, WhatIsRefusedSaysWhy) {
          "pass.wav: the band of 20000 Hz at 137610001 Hz reaches past the recording's own, "
          "240000 Hz wide\n",
          1},
+        {{"extract", "pass.wav", "--offset", "-110.001k", "--width", "20k"},
+         "pass.wav: the band of 20000 Hz at 137389999 Hz reaches past the recording's own, "
+         "240000 Hz wide\n",
+         1},
         {{"extract", "pass.wav", "--offset", "0", "--width", "0"},
          "pass.wav: a width of 0 Hz keeps nothing\n",
          1},
@@ -231,6 +235,50 @@ TEST(Extract, WhatIsRefusedSaysWhy) {
             << result.output;
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"bare.wav", "pass.wav"}));
     }
+}
+
+// A span that is not a whole number of D input frames: its last output frame is there too.
+TEST(Extract, ASpanOfPartOfDFramesEndsInAFrameOfItsOwn) {
+    Scratch scratch;
+    scratch.write("pass.wav", REC);
+    testing_support::RunResult result =
+        scratch.runEdit({"extract", "pass.wav", "--offset", "40k", "--width", "20k", "--to",
+                         "0.0041875", "-o", "short.wav"});  // 1005 frames, D = 10
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, testing_support::consoleText(
+                                 "short.wav: 2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.004Z, "
+                                 "101 frames, RIFF; 137540000 Hz, 24000 Hz from 240000 Hz\n"));
+    EXPECT_TRUE(testing_support::sameBytes(
+        scratch.read("short.wav"), channelWave(library(IQ, 40'000, 0, 1005), 137'540'000, START)));
+}
+
+// The values limited to 16 bits are counted on every thread: the count is one thread's.
+TEST(Extract, ClippedValuesAreCountedOnEveryThread) {
+    constexpr std::uint64_t LOUD_FRAMES = 1'000'000;  // some thirty turns of the threads
+    std::vector<std::int16_t> loud;
+    for (std::uint64_t n = 0; n < LOUD_FRAMES; ++n) {
+        // A tone at the channel whose level swells and fades, so that only its peaks clip.
+        double t = static_cast<double>(n) / RATE;
+        double a = 12000 + 8000 * std::sin(2 * std::numbers::pi * 3 * t);
+        loud.push_back(static_cast<std::int16_t>(
+            std::lround(a * std::cos(2 * std::numbers::pi * 40'000 * t))));
+        loud.push_back(static_cast<std::int16_t>(
+            std::lround(a * std::sin(2 * std::numbers::pi * 40'000 * t))));
+    }
+    Scratch scratch;
+    scratch.write("loud.wav",
+                  testing_support::capwavWave(bytesOf(loud), RATE, CENTRE, START, START));
+    std::vector<std::string> lines;
+    for (const char* threads : {"1", "4"}) {
+        testing_support::RunResult result =
+            scratch.runEdit({"extract", "loud.wav", "--offset", "40k", "--width", "20k", "--gain",
+                             "6", "--threads", threads, "-o", std::string(threads) + ".wav"});
+        EXPECT_EQ(result.exitStatus, 0);
+        lines.push_back(result.output.substr(result.output.find(", ")));
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_NE(lines[0].find(" samples clipped"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(", 0 samples clipped"), std::string::npos) << lines[0];
 }
 
 // All the channels are open together; one that cannot be made leaves nothing of itself, and the

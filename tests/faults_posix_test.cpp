@@ -252,6 +252,24 @@ TEST(Faults, UnreadableScheduleForAnOrdinaryUser) {
     EXPECT_EQ(result.output, "Failed to open schedule.txt\n");
 }
 
+// A picture's name that is a link to the recording it is drawn from: refused with our reason, the
+// recording untouched.
+TEST(Faults, AWholeFileNamedAsItsRecordingIsRefusedWithTheReason) {
+    Scratch scratch;
+    const std::string recording = testing_support::capwavWave(
+        testing_support::capturePattern(40000, 4), 2'000'000, 137'500'000,
+        testing_support::TimePoint{}, testing_support::TimePoint{});
+    scratch.write("rec.wav", recording);
+    fs::create_symlink("rec.wav", scratch.path("rec.png"));
+    RunResult info = scratch.runInfo({"--waterfall", "rec.wav"});
+    EXPECT_EQ(info.exitStatus, 1);
+    EXPECT_TRUE(
+        info.output.ends_with("  waterfall: rec.png could not be written: the name leads "
+                              "to the file it is made from\n"))
+        << info.output;
+    EXPECT_EQ(scratch.read("rec.wav"), recording);
+}
+
 TEST(Faults, ARecordingWithoutReadPermissionIsNamedWithTheReason) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads files whatever their permissions";

@@ -208,6 +208,24 @@ const ImportCase IMPORT_CASES[] = {
                                                     START, START + 600ms)},
       {"rec.part2.wav", testing_support::capwavWave(DATA16.substr(2400), 1000, 145'800'000,
                                                     START + 600ms, START + 1000ms)}}},
+    {"metadata of some tens of KiB: 400 annotations",
+     [](const Scratch& s) {
+         std::string annotations;
+         for (int i = 0; i < 400; ++i) {
+             annotations += std::string(i == 0 ? "" : ", ") + R"({"core:sample_start": )" +
+                            std::to_string(i) + R"(, "core:comment": "a burst of a beacon here, )" +
+                            "seen by its decoder and kept for later study" + R"("})";
+         }
+         std::string meta = META.substr(0, META.rfind('[')) + "[" + annotations + "]}";
+         EXPECT_GT(meta.size(), 32u * 1024);
+         s.write("rec.sigmf-meta", meta);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "frequency and rate and start from the file, 400 annotations not carried\n",
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
     // What is refused says why, and leaves nothing.
     {"one channel is not I/Q",
      [](const Scratch& s) { s.write("mono.wav", wave(pcmFormat(1, 1, 8000, 16), "", "abcd")); },

@@ -140,10 +140,45 @@ class FillingSink final : public platform::Sink {
 
 }  // namespace
 
+// A real input cut short after it was opened: past its first `kept` bytes there is nothing.
+class ShortenedSource final : public platform::Source {
+  public:
+    ShortenedSource(std::unique_ptr<platform::Source> real, std::uint64_t kept)
+        : real_(std::move(real)), kept_(kept) {}
+    std::optional<std::uint64_t> length() const override { return real_->length(); }
+    platform::FileTimes times() const override { return real_->times(); }
+    std::optional<platform::FileId> id() const override { return real_->id(); }
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
+        platform::Expected<std::size_t> count = readAt(position_, buffer);
+        position_ += count.value_or(0);
+        return count;
+    }
+    platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                           std::span<std::byte> buffer) override {
+        if (offset >= kept_) {
+            return std::size_t{0};
+        }
+        return real_->readAt(offset, buffer.first(static_cast<std::size_t>(
+                                         std::min<std::uint64_t>(buffer.size(), kept_ - offset))));
+    }
+    bool seek(std::uint64_t offset) override {
+        position_ = offset;
+        return true;
+    }
+
+  private:
+    std::unique_ptr<platform::Source> real_;
+    std::uint64_t kept_;
+    std::uint64_t position_ = 0;
+};
+
 platform::Opened FaultyDisk::openInput(const std::string& path) {
     platform::Opened opened = platform::systemDisk().openInput(path);
     if (opened.source && path == unreadable_) {
         opened.source = std::make_unique<UnreadableSource>(std::move(opened.source));
+    }
+    if (opened.source && path == shortened_) {
+        opened.source = std::make_unique<ShortenedSource>(std::move(opened.source), 4096);
     }
     return opened;
 }

@@ -61,11 +61,14 @@ class MemorySource final : public platform::Source {
 class FaultyDisk final : public platform::Disk {
   public:
     // Reads of the data of the input named `unreadable`, past its header, fail with a device's
-    // I/O error.
-    FaultyDisk(std::uint64_t room, bool commitFails, std::string unreadable = "")
+    // I/O error; the input named `shortened` ends after its first 4096 bytes, though its length
+    // says more (cut short once it was opened).
+    FaultyDisk(std::uint64_t room, bool commitFails, std::string unreadable = "",
+               std::string shortened = "")
         : room_(std::make_shared<std::uint64_t>(room)),
           commitFails_(commitFails),
-          unreadable_(std::move(unreadable)) {}
+          unreadable_(std::move(unreadable)),
+          shortened_(std::move(shortened)) {}
     platform::Opened openInput(const std::string& path) override;
     platform::Created createOutput(const std::string& path,
                                    const platform::Source& source) override;
@@ -74,6 +77,7 @@ class FaultyDisk final : public platform::Disk {
     std::shared_ptr<std::uint64_t> room_;
     bool commitFails_;
     std::string unreadable_;
+    std::string shortened_;
 };
 
 // A tar writer of the tests' own: a 512-byte ustar header a member, its bytes padded to 512.

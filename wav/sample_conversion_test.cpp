@@ -258,6 +258,56 @@ TEST(ConvertingSource, EveryKindBecomesSixteenBitsByItsFormula) {
     }
 }
 
+// A long run of samples of every kind, in both byte orders, converted in one call and through
+// the source in large reads: each sample lands where it would alone. A kind converted in steps
+// or lanes shows a step written to the wrong place.
+TEST(ConvertingSource, ARunOfManySamplesLandsSampleBySample) {
+    constexpr std::size_t SAMPLES = 1500;
+    const SampleFormat formats[] = {
+        SampleFormat::unsigned8,    SampleFormat::signed8,    SampleFormat::float32,
+        SampleFormat::float32be,    SampleFormat::signed16be, SampleFormat::unsigned16,
+        SampleFormat::unsigned16be, SampleFormat::signed24,   SampleFormat::signed32,
+        SampleFormat::signed32be,   SampleFormat::unsigned32, SampleFormat::unsigned32be,
+        SampleFormat::float64,      SampleFormat::float64be,
+    };
+    for (SampleFormat format : formats) {
+        SCOPED_TRACE(conversionName(format));
+        const std::size_t width = bytesPerSample(format);
+        const bool big = format == SampleFormat::float32be || format == SampleFormat::signed16be ||
+                         format == SampleFormat::unsigned16be ||
+                         format == SampleFormat::signed32be ||
+                         format == SampleFormat::unsigned32be || format == SampleFormat::float64be;
+        const bool isFloat = format == SampleFormat::float32 || format == SampleFormat::float32be;
+        const bool isDouble = format == SampleFormat::float64 || format == SampleFormat::float64be;
+        std::uint64_t state = 12345;
+        std::string in;
+        std::string expected;
+        std::uint64_t clippedAlone = 0;
+        for (std::size_t i = 0; i < SAMPLES; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            std::uint64_t bits = state >> 11;
+            // Floats within +-1.25 full scale, so that most are not limited.
+            double x = (static_cast<double>(bits % 2000001) - 1000000) / 800000.0;
+            std::uint64_t value = isFloat    ? std::bit_cast<std::uint32_t>(static_cast<float>(x))
+                                  : isDouble ? std::bit_cast<std::uint64_t>(x)
+                                             : bits;
+            std::string sample = bytesOf(value, width, big);
+            std::vector<std::byte> alone(2);
+            clippedAlone += convertSamples(format, std::as_bytes(std::span{sample}), alone);
+            in += sample;
+            expected.append(reinterpret_cast<const char*>(alone.data()), 2);
+        }
+        std::vector<std::byte> out(2 * SAMPLES);
+        EXPECT_EQ(convertSamples(format, std::as_bytes(std::span{in}), out), clippedAlone);
+        EXPECT_TRUE(testing_support::sameBytes(
+            std::string(reinterpret_cast<const char*>(out.data()), out.size()), expected));
+        MemorySource capture(in);
+        ConvertingSource converted(capture, format);
+        EXPECT_TRUE(testing_support::sameBytes(readAll(converted, 2 * SAMPLES), expected));
+        EXPECT_EQ(converted.clipped(), clippedAlone);
+    }
+}
+
 TEST(ConvertedLength, EightBitDoublesFloatHalvesInWholeSamples) {
     struct Case {
         SampleFormat format;
