@@ -101,6 +101,7 @@ struct Segment {
     std::uint64_t frames = 0;
     std::optional<std::uint32_t> frequency;
     std::optional<Milliseconds> datetime;
+    std::uint64_t lostBefore = 0;  // frames the recorder counted but did not keep, before it
 };
 
 // One output: segments that follow each other in frequency and time.
@@ -109,6 +110,7 @@ struct Part {
     std::uint64_t frames = 0;
     std::optional<std::uint32_t> frequency;  // the first its segments give
     std::optional<Milliseconds> start;       // from the first datetime its segments give
+    std::uint64_t lostBefore = 0;            // frames lost between the part before and this one
 };
 
 struct Layout {
@@ -123,7 +125,26 @@ std::chrono::milliseconds framesBefore(std::uint64_t frames, std::uint32_t rate)
     return wav::instantAfterFrames(Milliseconds{}, frames, rate).time_since_epoch();
 }
 
-std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_t rate) {
+// "core:author and 2 annotations not carried"
+std::string notCarriedText(const interop::SigmfMetadata& meta) {
+    std::vector<std::string> names = meta.notCarried;
+    if (meta.annotations > 0) {
+        names.push_back(std::to_string(meta.annotations) +
+                        (meta.annotations == 1 ? " annotation" : " annotations"));
+    }
+    if (names.empty()) {
+        return "";
+    }
+    std::string text = names.front();
+    for (std::size_t n = 1; n < names.size(); ++n) {
+        text += (n + 1 == names.size() ? " and " : ", ") + names[n];
+    }
+    return text + " not carried";
+}
+
+// `frequencyGiven`: --freq stands for a frequency the auxi cannot hold.
+std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_t rate,
+                                          bool frequencyGiven) {
     const interop::SigmfMetadata& meta = *input.sigmf;
     Layout layout;
     layout.format = meta.format;
@@ -161,9 +182,10 @@ std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_
         if (capture.frequency) {
             bool outOfRange = false;
             segment.frequency = roundedHertz(*capture.frequency, wav::MAX_FREQUENCY_HZ, outOfRange);
-            if (outOfRange) {
+            if (outOfRange && !frequencyGiven) {
                 return refused(input, where + ".core:frequency " + hertzText(*capture.frequency) +
-                                          " is not from 1 to 4294967295 Hz");
+                                          " Hz does not fit the auxi's 32 bits; give the "
+                                          "frequency to record with --freq");
             }
         }
         // A capture that gives no frequency keeps the one before it.
@@ -173,6 +195,15 @@ std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_
         if (capture.datetime) {
             // The instant of the segment's first frame: the first segment's is the data's sample 0.
             segment.datetime = *capture.datetime - framesBefore(capture.sampleStart - first, rate);
+        }
+        // The recorder's own count running ahead of the samples: it lost some before this one.
+        if (i > 0 && capture.globalIndex && meta.captures[i - 1].globalIndex &&
+            *capture.globalIndex > *meta.captures[i - 1].globalIndex) {
+            std::uint64_t counted = *capture.globalIndex - *meta.captures[i - 1].globalIndex;
+            std::uint64_t kept = capture.sampleStart - meta.captures[i - 1].sampleStart;
+            if (counted > kept) {
+                segment.lostBefore = counted - kept;
+            }
         }
         segments.push_back(segment);
     }
@@ -188,10 +219,11 @@ std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_
                 std::int64_t apart = (*segment.datetime - expected).count();
                 timeJumps = apart > 1000 || apart < -1000;
             }
-            newPart = frequencyChanges || timeJumps;
+            newPart = frequencyChanges || timeJumps || segment.lostBefore > 0;
         }
         if (newPart) {
             layout.parts.emplace_back();
+            layout.parts.back().lostBefore = segment.lostBefore;
         }
         Part& part = layout.parts.back();
         if (!part.frequency) {
@@ -203,10 +235,8 @@ std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_
         part.frames += segment.frames;
         part.segments.push_back(segment);
     }
-    if (meta.annotations > 0) {
-        layout.remarks.push_back(std::to_string(meta.annotations) +
-                                 (meta.annotations == 1 ? " annotation" : " annotations") +
-                                 " not carried");
+    if (std::string text = notCarriedText(meta); !text.empty()) {
+        layout.remarks.push_back(text);
     }
     return layout;
 }
@@ -221,7 +251,8 @@ Part wholePart(std::uint64_t offset, std::uint64_t bytes, std::uint64_t frameByt
     return part;
 }
 
-// "; frequency and start from the name (local time, UTC+01:00), rate from the file"
+// "frequency, rate and start from the name (local time, UTC+01:00)"; groups in order, each of
+// the values that came from one place.
 std::string sourcesText(const std::vector<std::pair<const char*, From>>& values,
                         const std::string& nameNote) {
     std::string text;
@@ -230,14 +261,18 @@ std::string sourcesText(const std::vector<std::pair<const char*, From>>& values,
         if (said[i]) {
             continue;
         }
-        std::string group = values[i].first;
+        std::vector<std::string> names = {values[i].first};
         for (std::size_t j = i + 1; j < values.size(); ++j) {
             if (!said[j] && values[j].second == values[i].second) {
-                group += std::string(" and ") + values[j].first;
+                names.emplace_back(values[j].first);
                 said[j] = true;
             }
         }
-        text += (text.empty() ? "; " : ", ") + group + " from " + fromText(values[i].second);
+        std::string group = names.front();
+        for (std::size_t n = 1; n < names.size(); ++n) {
+            group += (n + 1 == names.size() ? " and " : ", ") + names[n];
+        }
+        text += (text.empty() ? "" : ", ") + group + " from " + fromText(values[i].second);
         if (values[i].second == From::name && !nameNote.empty()) {
             text += " (" + nameNote + ")";
         }
@@ -262,9 +297,21 @@ std::optional<wav::SampleFormat> typeNamed(std::string_view name) {
 
 Planned planImport(const ImportInput& input, const ImportOptions& options, const ZoneRules& zone) {
     interop::NameValues named = interop::valuesFromName(fileName(input));
-    if (options.type && input.kind != ImportKind::raw) {
+    const bool twoReal = input.kind == ImportKind::sigmf && input.sigmf->twoRealChannels;
+    if (twoReal && options.type != input.sigmf->format) {
+        return refused(input, "global.core:datatype " + input.sigmf->datatype +
+                                  " has 2 real channels: give --type c" +
+                                  input.sigmf->datatype.substr(1) + " if they are I and Q");
+    }
+    if (options.type && input.kind != ImportKind::raw && !twoReal) {
         return refused(input, "--type is for a raw capture, and this file gives its own samples");
     }
+    // Two tokens of the name that could each be the frequency or the rate give neither.
+    const std::string ambiguous =
+        named.ambiguous.empty()
+            ? ""
+            : fileName(input) + ": in its name, " + named.ambiguous +
+                  " could each be the frequency or the rate: give --freq and --rate";
 
     // The rate comes first: a SigMF recording's times are counted in its frames.
     std::optional<Sourced<std::uint32_t>> rate;
@@ -291,6 +338,9 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         rate = Sourced<std::uint32_t>{*named.rate, From::name};
     }
     if (!rate) {
+        if (!ambiguous.empty()) {
+            return Refusal{ambiguous};
+        }
         return refused(input, "no sample rate in the file or its name: give it with --rate");
     }
 
@@ -299,7 +349,8 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
     std::optional<Milliseconds> fileStart;
     switch (input.kind) {
         case ImportKind::sigmf: {
-            std::variant<Layout, Refusal> laid = sigmfLayout(input, rate->value);
+            std::variant<Layout, Refusal> laid =
+                sigmfLayout(input, rate->value, options.frequency.has_value());
             if (const Refusal* refusal = std::get_if<Refusal>(&laid)) {
                 return *refusal;
             }
@@ -327,13 +378,26 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
             }
             break;
         }
-        case ImportKind::raw:
+        case ImportKind::raw: {
             layout.format = options.type.value_or(
                 named.format.value_or(wav::formatForExtension(fileName(input))));
+            // Only the extensions of sample kinds say what a raw capture holds; for any other
+            // name 16-bit is a guess, and the user has no schedule to say otherwise.
+            std::string extension = fileName(input);
+            extension = extension.substr(std::min(extension.size(), extension.rfind('.') + 1));
+            for (char& c : extension) {
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            bool known = options.type || named.format || extension == "cs16" ||
+                         wav::formatForExtension(fileName(input)) != wav::SampleFormat::signed16;
+            if (!known) {
+                layout.remarks.push_back("samples read as cs16: give --type if they are not");
+            }
             layout.parts.push_back(wholePart(input.dataOffset, input.dataLength,
                                              2 * wav::bytesPerSample(layout.format),
                                              layout.leftOut));
             break;
+        }
     }
     const std::size_t count = layout.parts.size();
     if (count > 1 && options.frequency) {
@@ -357,6 +421,9 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         frequency = Sourced<std::uint32_t>{*named.frequency, From::name};
     }
     if (!frequency) {
+        if (!ambiguous.empty()) {
+            return Refusal{ambiguous};
+        }
         return refused(input, "no centre frequency in the file or its name: give it with --freq");
     }
     std::optional<Sourced<Milliseconds>> start;
@@ -416,8 +483,10 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         Sourced<Milliseconds> partStart = *start;
         if (k > 0) {
             partFrequency = {part.frequency.value_or(*previousFrequency), From::file};
-            partStart = {part.start.value_or(
-                             wav::instantAfterFrames(*previousStart, previousFrames, rate->value)),
+            // Where no datetime says, the part starts where the one before ends, the frames lost
+            // having taken their time.
+            partStart = {part.start.value_or(wav::instantAfterFrames(
+                             *previousStart, previousFrames + part.lostBefore, rate->value)),
                          From::file};
         }
         wav::RecordingTimes times{
@@ -449,9 +518,13 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         }
         output.auxi = wav::AuxiNote::times;
         output.times = times;
-        std::string note = sourcesText(
-            {{"frequency", partFrequency.from}, {"rate", rate->from}, {"start", partStart.from}},
-            partStart.from == From::name ? nameNote : "");
+        // The values themselves, so that a name read the wrong way shows.
+        std::string note = "; " + std::to_string(partFrequency.value) + " Hz, " +
+                           std::to_string(rate->value) + " Hz, " +
+                           sourcesText({{"frequency", partFrequency.from},
+                                        {"rate", rate->from},
+                                        {"start", partStart.from}},
+                                       partStart.from == From::name ? nameNote : "");
         std::string remarks;
         if (k + 1 == count && layout.leftOut > 0) {
             remarks += ", the last " + std::to_string(layout.leftOut) +
@@ -461,6 +534,10 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
             for (const std::string& remark : layout.remarks) {
                 remarks += ", " + remark;
             }
+        }
+        if (part.lostBefore > 0) {
+            remarks += ", " + std::to_string(part.lostBefore) + " samples lost before part " +
+                       std::to_string(k + 1);
         }
         plan.push_back({std::move(output), note, remarks});
         previousStart = partStart.value;

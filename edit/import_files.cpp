@@ -1,7 +1,9 @@
 #include "edit/import_files.h"
 
+#include "interop/compression.h"
 #include "interop/tar.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "wav/wave_reader.h"
 
 namespace edit {
@@ -10,19 +12,29 @@ namespace {
 // No recording's metadata comes near this; a larger file is not read into memory.
 constexpr std::uint64_t LARGEST_METADATA = 16 * 1024 * 1024;
 
-std::string lower(std::string text) {
-    for (char& c : text) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
-
 bool endsWith(const std::string& path, std::string_view ending) {
-    return lower(path).ends_with(ending);
+    return platform::asciiLower(path).ends_with(ending);
 }
 
 std::string cannotRead(const std::string& path, const platform::Failure& failure) {
     return path + ": cannot be read: " + platform::reasonOf(failure);
+}
+
+// The file's first bytes, as many as it has up to 12.
+std::string firstBytes(platform::Source& source) {
+    std::uint64_t size = source.length().value_or(0);
+    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, 12));
+    std::optional<std::vector<std::uint8_t>> start =
+        wav::readBytes(wav::readerOf(source), 0, count);
+    return start ? std::string(start->begin(), start->end()) : "";
+}
+
+// Samples that are packed in a compressed file are no samples until it is unpacked.
+std::optional<std::string> compressed(const std::string& path, std::string_view start) {
+    if (std::optional<std::string_view> format = interop::compressionOf(start)) {
+        return path + ": compressed (" + std::string(*format) + "): unpack it first";
+    }
+    return std::nullopt;
 }
 
 // A small file read whole: its text, or the line that says why not.
@@ -142,6 +154,9 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
     if (!data.source) {
         return cannotRead(dataPath, data.failure);
     }
+    if (std::optional<std::string> packed = compressed(dataPath, firstBytes(*data.source))) {
+        return *packed;
+    }
     opened.input.dataLength = data.source->length().value_or(0);
     opened.input.times = data.source->times();
     opened.sources.push_back(std::move(data.source));
@@ -152,15 +167,27 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
 }  // namespace
 
 std::variant<OpenedImport, std::string> openImport(const std::string& path, platform::Disk& disk) {
+    // What the name says it is, before anything is read.
+    const std::string lowered = platform::asciiLower(path);
+    if (lowered.ends_with(".sigmf-collection")) {
+        return path +
+               ": a SigMF collection, which names recordings of its own: import each of "
+               "its .sigmf-meta files";
+    }
+    if (std::optional<std::string_view> format = interop::compressionNamed(path)) {
+        std::string_view stem = std::string_view(lowered).substr(0, lowered.rfind('.'));
+        return path +
+               (stem.ends_with(".sigmf") ? ": a SigMF archive compressed (" : ": compressed (") +
+               std::string(*format) + "): unpack it first";
+    }
     platform::Opened given = disk.openInput(path);
     if (!given.source) {
         return cannotRead(path, given.failure);
     }
     std::uint64_t size = given.source->length().value_or(0);
-    std::optional<std::vector<std::uint8_t>> start =
-        size >= 12 ? wav::readBytes(wav::readerOf(*given.source), 0, 12) : std::nullopt;
-    std::string magic = start ? std::string(start->begin(), start->end()) : "";
-    if ((magic.starts_with("RIFF") || magic.starts_with("RF64")) && magic.substr(8, 4) == "WAVE") {
+    std::string magic = firstBytes(*given.source);
+    if (magic.size() >= 12 && (magic.starts_with("RIFF") || magic.starts_with("RF64")) &&
+        magic.substr(8, 4) == "WAVE") {
         wav::LoadedRecording loaded = wav::loadRecording(*given.source);
         if (loaded.problem != wav::RecordingProblem::none) {
             return path + ": not a WAVE file that can be read";
@@ -181,6 +208,9 @@ std::variant<OpenedImport, std::string> openImport(const std::string& path, plat
     }
     if (endsWith(path, ".sigmf-meta") || endsWith(path, ".sigmf-data")) {
         return openPair(path, disk, std::move(given));
+    }
+    if (std::optional<std::string> packed = compressed(path, magic)) {
+        return *packed;
     }
     OpenedImport opened;
     opened.input.kind = ImportKind::raw;

@@ -82,8 +82,9 @@ TEST(PlanImport, ALocalTimeInANameTakesTheZonesOffsetOrTheOptions) {
         Plan plan = planOf(planned);
         ASSERT_EQ(plan.size(), 1u);
         EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), c.start);
-        EXPECT_EQ(plan[0].note, std::string("; frequency and start from the name (") + c.note +
-                                    "), rate from the option");
+        EXPECT_EQ(plan[0].note, std::string("; 100000000 Hz, 1000 Hz, frequency and start from the "
+                                            "name (") +
+                                    c.note + "), rate from the option");
         EXPECT_EQ(plan[0].planned.path, "baseband_100000000Hz_02-30-00_27-10-2024.dat.wav");
     }
 }
@@ -99,7 +100,8 @@ TEST(PlanImport, TheFilesTimesWhenNothingElseGivesTheStart) {
         const char* remarks;
     } cases[] = {
         {"capture.dat", 4 * 2500 + 3, 2500, "2026-12-22T11:59:57.500Z",
-         ", the last 3 bytes left out: less than a frame"},
+         ", the last 3 bytes left out: less than a frame, samples read as cs16: give --type if "
+         "they are not"},
         {"capture.cu8", 2 * 10000, 10000, "2026-12-22T11:59:50.000Z", ""},
         {"capture.cf32", 8 * 5000, 5000, "2026-12-22T11:59:55.000Z", ""},
     };
@@ -113,7 +115,8 @@ TEST(PlanImport, TheFilesTimesWhenNothingElseGivesTheStart) {
         EXPECT_EQ(wav::isoTime(plan[0].planned.times->start), c.start);
         EXPECT_EQ(wav::isoTime(plan[0].planned.times->stop), "2026-12-22T12:00:00.000Z");
         EXPECT_EQ(plan[0].note,
-                  "; frequency and rate from the option, start from the file's times");
+                  "; 137500000 Hz, 1000 Hz, frequency and rate from the option, start from the "
+                  "file's times");
         EXPECT_EQ(plan[0].remarks, c.remarks);
         EXPECT_EQ(plan[0].planned.frames, c.frames);
     }
@@ -259,7 +262,8 @@ TEST(PlanImport, RatesAndDataThatDoNotFit) {
         {"1000", 400, R"([{"core:sample_start": 0, "core:header_bytes": 401}])",
          "rec.sigmf-meta: its data holds 400 bytes, fewer than captures[0] needs"},
         {"1000", 400, R"([{"core:sample_start": 0, "core:frequency": -5}])",
-         "rec.sigmf-meta: captures[0].core:frequency -5 is not from 1 to 4294967295 Hz"},
+         "rec.sigmf-meta: captures[0].core:frequency -5 Hz does not fit the auxi's 32 bits; give "
+         "the frequency to record with --freq"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "edit/checked_source.h"
 #include "edit/edit_times.h"
 #include "edit/extract.h"
 #include "edit/import.h"
@@ -32,7 +33,7 @@ constexpr std::string_view USAGE =
     "       capwav-edit plain FILE [--size SIZE]\n"
     "       capwav-edit mend FILE...\n"
     "       capwav-edit import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
-    "                          [--utc-offset OFFSET] [--type TYPE] [-o OUT]\n"
+    "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [-o OUT]\n"
     "       capwav-edit extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE]\n"
     "                           [--gain DB] [--from FROM] [--to TO] [--threads N] [-o OUT]";
 
@@ -56,7 +57,9 @@ constexpr std::string_view HELP =
     "         Each value comes from the option, else the file, else a recorder's name, else\n"
     "         the file's times: FREQ and RATE in Hz with k, M or G (137.5M); TIME as\n"
     "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
-    "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...)\n"
+    "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...).\n"
+    "         A default name never replaces a file (give -o); a SigMF core:sha512 is\n"
+    "         checked as the data is read (--no-verify: not)\n"
     "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
     "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
     "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
@@ -83,6 +86,7 @@ struct Command {
     std::optional<std::string> toOption;
     std::optional<std::string> threads;
     std::vector<std::pair<std::string, std::string>> channels;  // --centre or --offset, its value
+    bool noVerify = false;
     // What the operands and options say, read once while the command line is checked.
     std::optional<CutPoint> from;
     std::optional<CutPoint> to;
@@ -166,6 +170,9 @@ std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& wr
         case wav::WriteOutcome::leadsToInput:
             return planned.path + ": not written: the name leads to an input";
         case wav::WriteOutcome::readFailed:
+            if (written.cause.kind == platform::Failure::Kind::changed) {
+                return planned.path + ": not written: " + reason;
+            }
             return planned.path + ": not written: " + inputPaths.at(written.input) +
                    " could not be read: " + reason;
         case wav::WriteOutcome::writeFailed:
@@ -220,13 +227,9 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
 
 // Writes the plan's outputs in order, one open at a time; the first that fails ends it, and the
 // complete ones before it stay. `paths` name the sources in messages.
-bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Source>>& open,
+bool execute(const Plan& plan, const std::vector<platform::Source*>& sources,
              const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
              bool showProgress) {
-    std::vector<platform::Source*> sources;
-    for (const std::unique_ptr<platform::Source>& source : open) {
-        sources.push_back(source.get());
-    }
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     for (const Output& output : plan) {
         wav::Written written;
@@ -250,6 +253,16 @@ bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Sourc
     return true;
 }
 
+bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Source>>& open,
+             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
+             bool showProgress) {
+    std::vector<platform::Source*> sources;
+    for (const std::unique_ptr<platform::Source>& source : open) {
+        sources.push_back(source.get());
+    }
+    return execute(plan, sources, paths, disk, out, showProgress);
+}
+
 std::vector<std::string> pathsOf(const OpenInputs& open) {
     std::vector<std::string> paths;
     for (const Input& input : open.inputs) {
@@ -258,8 +271,8 @@ std::vector<std::string> pathsOf(const OpenInputs& open) {
     return paths;
 }
 
-int runImport(const std::string& file, const ImportOptions& options, platform::Disk& disk,
-              std::ostream& out, bool showProgress) {
+int runImport(const std::string& file, const ImportOptions& options, bool verify,
+              platform::Disk& disk, std::ostream& out, bool showProgress) {
     std::variant<OpenedImport, std::string> opened = openImport(file, disk);
     if (const std::string* problem = std::get_if<std::string>(&opened)) {
         out << *problem << std::endl;
@@ -271,10 +284,40 @@ int runImport(const std::string& file, const ImportOptions& options, platform::D
         out << refusal->message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
+    const Plan& plan = std::get<Plan>(planned);
+    if (!options.output) {
+        // A default name is often the user's own recording of that name: only -o replaces it.
+        for (const Output& output : plan) {
+            const std::string& path = output.planned.path;
+            platform::Opened there = disk.openInput(path);
+            if (there.source || !there.failure.isMissingFile()) {
+                std::string single = path;
+                if (plan.size() > 1) {
+                    std::size_t part = single.rfind(".part");
+                    single = single.substr(0, part) + ".wav";
+                }
+                out << path << " exists; give -o " << single << " to replace it" << std::endl;
+                return EXIT_NOT_WRITTEN;
+            }
+        }
+    }
     std::vector<std::string> paths(files.sources.size(), file);
-    return execute(std::get<Plan>(planned), files.sources, paths, disk, out, showProgress)
-               ? EXIT_WRITTEN
-               : EXIT_NOT_WRITTEN;
+    const std::optional<std::string>& sha512 =
+        files.input.sigmf ? files.input.sigmf->sha512 : std::optional<std::string>{};
+    if (verify && sha512) {
+        // The samples go through the check, which holds back every output until it matches.
+        std::vector<platform::Source*> sources;
+        for (const auto& source : files.sources) {
+            sources.push_back(source.get());
+        }
+        CheckedSource checked(*files.sources.front(), files.input.dataOffset,
+                              files.input.dataLength, *sha512);
+        sources.front() = &checked;
+        return execute(plan, sources, paths, disk, out, showProgress) ? EXIT_WRITTEN
+                                                                      : EXIT_NOT_WRITTEN;
+    }
+    return execute(plan, files.sources, paths, disk, out, showProgress) ? EXIT_WRITTEN
+                                                                        : EXIT_NOT_WRITTEN;
 }
 
 // A signed decimal: "-3.5", "12".
@@ -507,6 +550,10 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
             out << USAGE << "\n" << HELP << std::endl;
             return EXIT_WRITTEN;
         }
+        if (argument == "--no-verify" && command.verb == "import") {
+            command.noVerify = true;
+            continue;
+        }
         if ((argument == "--centre" || argument == "--offset") && takes(command.verb, argument)) {
             if (i + 1 == arguments.size()) {
                 return wrongCommand(out, argument + " needs a value");
@@ -602,7 +649,7 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
         if (command.type && !(import.type = typeNamed(*command.type))) {
             return wrongCommand(out, "not a type of I/Q samples: " + *command.type);
         }
-        return runImport(operands.front(), import, disk, out, showProgress);
+        return runImport(operands.front(), import, !command.noVerify, disk, out, showProgress);
     }
     std::vector<std::string> files =
         command.verb == "join" ? operands : std::vector<std::string>{operands.front()};

@@ -90,10 +90,15 @@ void describeData(const wav::WaveReport& report, Description& out) {
         return;
     }
     const wav::DataChunk& data = *report.data;
+    // A writer to a pipe cannot come back for the sizes, and leaves them at their largest.
+    const bool streamed = report.container == wav::Container::riff && data.declared == 0xFFFFFFFF &&
+                          data.present < data.declared;
     if (report.format && report.format->blockAlign > 0 && report.format->sampleRate > 0) {
         // The recording as declared, or as it really runs where it outgrew its header.
-        std::uint64_t frames =
-            (data.beyond > 0 ? data.there() : data.declared) / report.format->blockAlign;
+        std::uint64_t frames = (data.beyond > 0 ? data.there()
+                                : streamed      ? data.present
+                                                : data.declared) /
+                               report.format->blockAlign;
         out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " +
                     std::to_string(frames) + " frames\n";
     }
@@ -101,6 +106,12 @@ void describeData(const wav::WaveReport& report, Description& out) {
         out.text += "  data: " + std::to_string(data.declared) + " bytes declared at offset " +
                     std::to_string(data.offset) + ", but " + std::to_string(data.there()) +
                     " bytes there: " + whyOutgrown(data) + "\n";
+        out.problem = true;
+        return;
+    }
+    if (streamed) {
+        out.text += "  data: size unknown (written as a stream), " + std::to_string(data.present) +
+                    " bytes at offset " + std::to_string(data.offset) + "\n";
         out.problem = true;
         return;
     }

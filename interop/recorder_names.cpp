@@ -1,5 +1,7 @@
 #include "interop/recorder_names.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "interop/units.h"
@@ -61,6 +63,26 @@ std::optional<std::uint32_t> hertz(std::string_view token, std::string_view suff
     return static_cast<std::uint32_t>(*value);
 }
 
+std::string lower(std::string_view text);
+
+// A number and then one of `units` in any case ("7086KHz", "250K"), given as parseHertz takes
+// it: `canonical` is the unit as parseHertz spells it ("" for hertz a second, as in "SPS").
+std::optional<std::uint32_t> unitHertz(std::string_view token, std::string_view unit,
+                                       std::string_view canonical, std::uint64_t largest) {
+    std::string spelled = lower(token);
+    if (spelled.size() <= unit.size() || !spelled.ends_with(lower(unit))) {
+        return std::nullopt;
+    }
+    if (token.ends_with("mHz")) {
+        return std::nullopt;  // millihertz as SI writes it: no recorder's frequency
+    }
+    std::string number(token.substr(0, token.size() - unit.size()));
+    if (number.find_first_not_of("0123456789.") != std::string::npos) {
+        return std::nullopt;
+    }
+    return hertz(number + std::string(canonical), canonical, largest);
+}
+
 std::optional<std::uint32_t> wholeHertz(std::string_view token, std::uint64_t largest) {
     if (!allDigits(token) || token.size() > 10) {
         return std::nullopt;
@@ -102,9 +124,10 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         t[2][2] != '-' || t[2][5] != '-' || t[3][2] != '-' || t[3][5] != '-') {
         return std::nullopt;
     }
-    std::optional<std::uint32_t> frequency = allDigits(t[1].substr(0, t[1].size() - 2))
-                                                 ? hertz(t[1], "Hz", wav::MAX_FREQUENCY_HZ)
-                                                 : std::nullopt;
+    std::optional<std::uint32_t> frequency =
+        allDigits(t[1].substr(0, t[1].size() - 2))
+            ? unitHertz(t[1], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
+            : std::nullopt;
     std::optional<unsigned> f[] = {digits(t[3], 6, 4), digits(t[3], 3, 2), digits(t[3], 0, 2),
                                    digits(t[2], 0, 2), digits(t[2], 3, 2), digits(t[2], 6, 2)};
     for (const auto& value : f) {
@@ -146,11 +169,24 @@ std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
 // 2024-01-11_19-43-10[-123]_1024000SPS_1544500000Hz.s16
 std::optional<NameValues> dated(const std::vector<std::string_view>& t,
                                 std::string_view extension) {
+    // Its own endings, and those that other programs read.
+    static const std::pair<std::string_view, std::optional<wav::SampleFormat>> ENDINGS[] = {
+        {"s8", wav::SampleFormat::signed8},
+        {"cs8", wav::SampleFormat::signed8},
+        {"s16", wav::SampleFormat::signed16},
+        {"cs16", wav::SampleFormat::signed16},
+        {"f32", wav::SampleFormat::float32},
+        {"cf32", wav::SampleFormat::float32},
+        {"u8", wav::SampleFormat::unsigned8},
+        {"cu8", wav::SampleFormat::unsigned8},
+        {"wav", std::nullopt},
+    };
     std::string ext = lower(extension);
-    if (t.size() != 4 || (ext != "s8" && ext != "s16" && ext != "f32" && ext != "wav") ||
-        t[0].size() != 10 || t[0][4] != '-' || t[0][7] != '-' ||
-        (t[1].size() != 8 && t[1].size() != 12) || t[1][2] != '-' || t[1][5] != '-' ||
-        (t[1].size() == 12 && t[1][8] != '-')) {
+    const auto* ending = std::find_if(std::begin(ENDINGS), std::end(ENDINGS),
+                                      [&](const auto& e) { return e.first == ext; });
+    if (t.size() != 4 || ending == std::end(ENDINGS) || t[0].size() != 10 || t[0][4] != '-' ||
+        t[0][7] != '-' || (t[1].size() != 8 && t[1].size() != 12) || t[1][2] != '-' ||
+        t[1][5] != '-' || (t[1].size() == 12 && t[1][8] != '-')) {
         return std::nullopt;
     }
     std::optional<unsigned> f[] = {digits(t[0], 0, 4),
@@ -167,11 +203,12 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
     }
     std::optional<wav::Milliseconds> start = wav::instantOf(clockOf(f), *f[6]);
     std::optional<std::uint32_t> rate = allDigits(t[2].substr(0, t[2].size() - 3))
-                                            ? hertz(t[2], "SPS", wav::MAX_SAMPLE_RATE_HZ)
+                                            ? unitHertz(t[2], "SPS", "", wav::MAX_SAMPLE_RATE_HZ)
                                             : std::nullopt;
-    std::optional<std::uint32_t> frequency = allDigits(t[3].substr(0, t[3].size() - 2))
-                                                 ? hertz(t[3], "Hz", wav::MAX_FREQUENCY_HZ)
-                                                 : std::nullopt;
+    std::optional<std::uint32_t> frequency =
+        allDigits(t[3].substr(0, t[3].size() - 2))
+            ? unitHertz(t[3], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
+            : std::nullopt;
     if (!start || !rate || !frequency) {
         return std::nullopt;
     }
@@ -180,13 +217,7 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
     values.start = start;
     values.rate = rate;
     values.frequency = frequency;
-    if (ext == "s8") {
-        values.format = wav::SampleFormat::signed8;
-    } else if (ext == "s16") {
-        values.format = wav::SampleFormat::signed16;
-    } else if (ext == "f32") {
-        values.format = wav::SampleFormat::float32;
-    }
+    values.format = ending->second;
     return values;
 }
 
@@ -199,8 +230,8 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
         std::optional<wav::Milliseconds> start = compactTime(t[i], t[i + 1].substr(0, 6));
         std::optional<std::uint32_t> frequency;
         for (std::string_view unit : {"MHz", "kHz", "Hz"}) {
-            if (t[i + 2].ends_with(unit)) {
-                frequency = hertz(t[i + 2], unit, wav::MAX_FREQUENCY_HZ);
+            if (lower(t[i + 2]).ends_with(lower(unit))) {
+                frequency = unitHertz(t[i + 2], unit, unit, wav::MAX_FREQUENCY_HZ);
                 break;
             }
         }
@@ -216,31 +247,76 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
     return std::nullopt;
 }
 
-// g001_433.92M_250k
+// A rate of at most 100 Msps, and a frequency no lower than half of it (a band cannot reach
+// below 0 Hz): the reading of two tokens that a recording can have.
+bool plausible(std::uint64_t frequency, std::uint64_t rate) {
+    return frequency >= 1 && frequency <= wav::MAX_FREQUENCY_HZ && rate >= 1 &&
+           rate <= 100'000'000 && 2 * frequency >= rate;
+}
+
+// g001_433.92M_250k: the first M token is the frequency, the first k or M token after it the
+// rate. Two M tokens could be either: the reading that a recording can have is taken, and where
+// both or neither can, the name gives neither.
 std::optional<NameValues> tokens(std::string_view stem, std::string_view extension) {
-    std::vector<std::optional<std::uint32_t>> found;
+    struct Token {
+        std::string text;
+        bool mega;
+        std::optional<std::uint32_t> hertz;
+    };
+    std::vector<Token> found;
     for (std::string_view token : split(stem, "_-")) {
-        for (std::string_view unit : {"M", "k"}) {
+        for (auto [unit, mega] : {std::pair{"M", true}, {"k", false}, {"K", false}}) {
             if (token.ends_with(unit) && token.size() > 1) {
-                std::string_view number = token.substr(0, token.size() - 1);
-                bool numeric = !number.empty() &&
-                               number.find_first_not_of("0123456789.") == std::string_view::npos;
-                if (numeric) {
-                    found.push_back(
-                        hertz(token, unit,
-                              found.empty() ? wav::MAX_FREQUENCY_HZ : wav::MAX_SAMPLE_RATE_HZ));
+                std::optional<std::uint32_t> value =
+                    unitHertz(token, unit, mega ? "M" : "k", wav::MAX_FREQUENCY_HZ);
+                if (token.substr(0, token.size() - 1).find_first_not_of("0123456789.") ==
+                    std::string_view::npos) {
+                    found.push_back({std::string(token), mega, value});
                 }
             }
         }
     }
-    if (found.empty() || !found[0] || (found.size() > 1 && !found[1])) {
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    // The frequency's token: the first M; with none, the first token.
+    std::size_t f = 0;
+    while (f < found.size() && !found[f].mega) {
+        ++f;
+    }
+    if (f == found.size()) {
+        f = 0;
+    }
+    std::optional<std::size_t> r;
+    if (f + 1 < found.size()) {
+        r = f + 1;
+    }
+    if (!found[f].hertz || (r && !found[*r].hertz)) {
         return std::nullopt;
     }
     NameValues values;
     values.pattern = "g001_433.92M_250k.cu8";
-    values.frequency = found[0];
-    if (found.size() > 1) {
-        values.rate = found[1];
+    values.frequency = found[f].hertz;
+    if (r) {
+        std::uint64_t first = *found[f].hertz;
+        std::uint64_t second = *found[*r].hertz;
+        if (found[*r].mega) {
+            bool asWritten = plausible(first, second);
+            bool turned = plausible(second, first);
+            if (asWritten == turned) {
+                values.frequency.reset();
+                values.ambiguous = found[f].text + " and " + found[*r].text;
+                return values;
+            }
+            if (turned) {
+                std::swap(first, second);
+            }
+        }
+        if (second > wav::MAX_SAMPLE_RATE_HZ) {
+            return std::nullopt;
+        }
+        values.frequency = static_cast<std::uint32_t>(first);
+        values.rate = static_cast<std::uint32_t>(second);
     }
     std::string name = std::string(stem) + "." + std::string(extension);
     if (wav::formatForExtension(name) != wav::SampleFormat::signed16) {
@@ -249,20 +325,63 @@ std::optional<NameValues> tokens(std::string_view stem, std::string_view extensi
     return values;
 }
 
+// The name less what a copy of the file adds to it: " (1)", " - Copy", "_copy" (any case).
+std::string_view withoutCopySuffix(std::string_view stem) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::string spelled = lower(stem);
+        for (std::string_view suffix : {" - copy", "_copy", "-copy", " copy"}) {
+            if (spelled.ends_with(suffix)) {
+                stem.remove_suffix(suffix.size());
+                changed = true;
+                break;
+            }
+        }
+        if (!changed && stem.ends_with(')')) {
+            std::size_t open = stem.rfind(" (");
+            if (open != std::string_view::npos && open + 3 < stem.size() &&
+                allDigits(stem.substr(open + 2, stem.size() - open - 3))) {
+                stem = stem.substr(0, open);
+                changed = true;
+            }
+        }
+    }
+    return stem;
+}
+
+std::optional<NameValues> fitted(std::string_view stem, std::string_view extension) {
+    std::vector<std::string_view> parts = split(stem, "_");
+    for (std::optional<NameValues> values : {baseband(parts), gqrx(parts), dated(parts, extension),
+                                             stamped(parts), tokens(stem, extension)}) {
+        if (values) {
+            return values;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 NameValues valuesFromName(std::string_view fileName) {
     std::size_t dot = fileName.rfind('.');
     std::string_view stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? "" : fileName.substr(dot + 1);
-    std::vector<std::string_view> parts = split(stem, "_");
-    for (std::optional<NameValues> values : {baseband(parts), gqrx(parts), dated(parts, extension),
-                                             stamped(parts), tokens(stem, extension)}) {
-        if (values) {
+    std::string extension = lower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
+    stem = withoutCopySuffix(stem);
+    // A word the user added at the end ("_good", "_noaa") is passed over, one at a time.
+    for (;;) {
+        if (std::optional<NameValues> values = fitted(stem, extension)) {
             return *values;
         }
+        std::size_t last = stem.rfind('_');
+        if (last == std::string_view::npos || last == 0) {
+            return {};
+        }
+        std::string_view word = stem.substr(last + 1);
+        if (word.empty() || word.find_first_of("0123456789") != std::string_view::npos) {
+            return {};
+        }
+        stem = stem.substr(0, last);
     }
-    return {};
 }
 
 }  // namespace interop

@@ -34,6 +34,9 @@ struct NameValues {
     std::optional<wav::Milliseconds> start;   // a time in UTC
     std::optional<LocalStart> localStart;     // a time on the recorder's clock, zone unknown
     std::optional<wav::SampleFormat> format;  // what a raw capture of this name holds
+    // Two tokens that could each be the frequency or the rate ("30M and 20M"); the name then
+    // gives neither.
+    std::string ambiguous;
 };
 
 // The values in a file name (no folder). A pattern that fits but holds a field that is not valid

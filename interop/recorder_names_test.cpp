@@ -64,6 +64,38 @@ TEST(RecorderNames, EachPatternWithItsExampleAndNearMisses) {
         {"noaa-137.1M.cs8",
          "g001_433.92M_250k.cu8",
          {137'100'000, {}, nullptr, nullptr, SampleFormat::signed8}},
+        // Copies, letter case and a word added at the end read as the pattern they come from.
+        {"gqrx_20240321_140533_100000000_2400000_fc (1).raw",
+         "gqrx_20240321_140533_100000000_2400000_fc.raw",
+         {100'000'000, 2'400'000, "2024-03-21T14:05:33.000Z", nullptr, SampleFormat::float32}},
+        {"gqrx_20240321_140533_100000000_2400000_fc - Copy.RAW",
+         "gqrx_20240321_140533_100000000_2400000_fc.raw",
+         {100'000'000, 2'400'000, "2024-03-21T14:05:33.000Z", nullptr, SampleFormat::float32}},
+        {"HDSDR_20170821_180000Z_7086KHz_copy.wav",
+         "PREFIX_20170821_180000Z_7086kHz.wav",
+         {7'086'000, {}, "2017-08-21T18:00:00.000Z", nullptr, {}}},
+        {"g001_433.92M_250K_good.CU8",
+         "g001_433.92M_250k.cu8",
+         {433'920'000, 250'000, nullptr, nullptr, SampleFormat::unsigned8}},
+        {"2024-01-11_19-43-10_1024000sps_1544500000hz.cs16",
+         "2024-01-11_19-43-10_1024000SPS_1544500000Hz.s16",
+         {1'544'500'000, 1'024'000, "2024-01-11T19:43:10.000Z", nullptr, SampleFormat::signed16}},
+        {"2024-01-11_19-43-10_1024000SPS_1544500000Hz.cf32",
+         "2024-01-11_19-43-10_1024000SPS_1544500000Hz.s16",
+         {1'544'500'000, 1'024'000, "2024-01-11T19:43:10.000Z", nullptr, SampleFormat::float32}},
+        {"2024-01-11_19-43-10_1024000SPS_1544500000Hz.u8",
+         "2024-01-11_19-43-10_1024000SPS_1544500000Hz.s16",
+         {1'544'500'000, 1'024'000, "2024-01-11T19:43:10.000Z", nullptr, SampleFormat::unsigned8}},
+        // Two M tokens: the reading a recording can have (a rate of at most 100 Msps, a band
+        // that does not reach below 0 Hz), whichever comes first.
+        {"rtl_2.4M_100.1M.cu8",
+         "g001_433.92M_250k.cu8",
+         {100'100'000, 2'400'000, nullptr, nullptr, SampleFormat::unsigned8}},
+        {"rtl_433.92M_2.4M.cu8",
+         "g001_433.92M_250k.cu8",
+         {433'920'000, 2'400'000, nullptr, nullptr, SampleFormat::unsigned8}},
+        {"rtl_30M_20M.cu8", "g001_433.92M_250k.cu8", {{}, {}, nullptr, nullptr, {}}},    // both
+        {"rtl_300M_150M.cu8", "g001_433.92M_250k.cu8", {{}, {}, nullptr, nullptr, {}}},  // neither
         // Near misses: a pattern that fits with a field that is not valid gives nothing, and
         // the next pattern is tried.
         {"baseband_100000000Hz_14-05-33_21-13-2024.wav",
@@ -103,6 +135,8 @@ TEST(RecorderNames, EachPatternWithItsExampleAndNearMisses) {
                   c.values.local ? c.values.local : "");
         EXPECT_EQ(values.format, c.values.format);
     }
+    EXPECT_EQ(valuesFromName("rtl_30M_20M.cu8").ambiguous, "30M and 20M");
+    EXPECT_EQ(valuesFromName("rtl_433.92M_2.4M.cu8").ambiguous, "");
 }
 
 TEST(Hertz, UnitsDecimalsAndWholeHertz) {

@@ -74,10 +74,23 @@ SigmfRead readSigmfMetadata(std::string_view text) {
         return refused("its metadata has no global.core:datatype");
     }
     metadata.datatype = datatype->get<std::string>();
-    if (isRealSigmfDatatype(metadata.datatype)) {
-        return refused("global.core:datatype " + metadata.datatype + " is real, not I/Q");
+    std::optional<std::uint64_t> channels = 1;
+    if (auto given = global->find("core:num_channels"); given != global->end()) {
+        channels = wholeNumber(*given);
+        if (!channels) {
+            return refused("global.core:num_channels is not a whole number");
+        }
     }
-    std::optional<wav::SampleFormat> format = sigmfDatatype(metadata.datatype);
+    if (isRealSigmfDatatype(metadata.datatype)) {
+        if (*channels != 2) {
+            return refused("global.core:datatype " + metadata.datatype + " is real, not I/Q");
+        }
+        metadata.twoRealChannels = true;
+        metadata.format = *sigmfDatatype("c" + metadata.datatype.substr(1));
+        channels = 1;
+    }
+    std::optional<wav::SampleFormat> format =
+        metadata.twoRealChannels ? metadata.format : sigmfDatatype(metadata.datatype);
     if (!format) {
         return refused("global.core:datatype " + metadata.datatype + " is not a SigMF datatype");
     }
@@ -88,15 +101,21 @@ SigmfRead readSigmfMetadata(std::string_view text) {
         }
         metadata.sampleRate = rate->get<double>();
     }
-    if (auto channels = global->find("core:num_channels"); channels != global->end()) {
-        std::optional<std::uint64_t> count = wholeNumber(*channels);
-        if (!count) {
-            return refused("global.core:num_channels is not a whole number");
+    if (*channels != 1) {
+        return refused("global.core:num_channels is " + std::to_string(*channels) +
+                       ": only one channel of I/Q is read");
+    }
+    for (const char* field : {"core:author", "core:description", "core:geolocation", "core:hw",
+                              "core:license", "core:collection"}) {
+        if (global->contains(field)) {
+            metadata.notCarried.emplace_back(field);
         }
-        if (*count != 1) {
-            return refused("global.core:num_channels is " + std::to_string(*count) +
-                           ": only one channel of I/Q is read");
+    }
+    if (auto sha = global->find("core:sha512"); sha != global->end()) {
+        if (!sha->is_string()) {
+            return refused("global.core:sha512 is not a string");
         }
+        metadata.sha512 = sha->get<std::string>();
     }
     if (auto trailing = global->find("core:trailing_bytes"); trailing != global->end()) {
         std::optional<std::uint64_t> bytes = wholeNumber(*trailing);
@@ -154,6 +173,12 @@ SigmfRead readSigmfMetadata(std::string_view text) {
                 return refused(where + "core:header_bytes is not a whole number");
             }
             capture.headerBytes = *bytes;
+        }
+        if (auto index = entry.find("core:global_index"); index != entry.end()) {
+            capture.globalIndex = wholeNumber(*index);
+            if (!capture.globalIndex) {
+                return refused(where + "core:global_index is not a whole number");
+            }
         }
         metadata.captures.push_back(capture);
     }

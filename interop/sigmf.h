@@ -29,6 +29,7 @@ struct SigmfCapture {
     std::optional<double> frequency;            // core:frequency, as written
     std::optional<wav::Milliseconds> datetime;  // core:datetime, truncated to the millisecond
     std::uint64_t headerBytes = 0;              // core:header_bytes, before its samples
+    std::optional<std::uint64_t> globalIndex;   // core:global_index: the recorder's count
 };
 
 struct SigmfMetadata {
@@ -39,6 +40,13 @@ struct SigmfMetadata {
     std::optional<std::string> dataset;  // core:dataset: the data file's name, when it is not BASE
     std::vector<SigmfCapture> captures;  // in the order of their samples
     std::size_t annotations = 0;         // how many there are; none is carried
+    // The global fields that say something of the recording and that an auxi cannot carry
+    // (core:author, core:description, ...), as named in the file.
+    std::vector<std::string> notCarried;
+    // A real datatype of two channels (as some converters write I and Q): `format` is the complex
+    // kind of the same width, which the user must name for the channels to be read as I and Q.
+    bool twoRealChannels = false;
+    std::optional<std::string> sha512;  // core:sha512 of the data file, in hexadecimal
 };
 
 struct SigmfRead {

@@ -15,6 +15,7 @@ struct Failure {
         notRegularFile,  // a directory, FIFO or device where a file was wanted
         endedEarly,      // a file that ended before the length it had when it was opened
         leadsToInput,    // an output's name that leads to the file it is made from
+        changed,         // data whose digest is not the one its metadata gives
     };
     Kind kind = Kind::system;
     std::uint32_t code = 0;
@@ -26,6 +27,8 @@ struct Failure {
     static Failure diskFull();
     static Failure deviceError();
     bool operator==(const Failure&) const = default;
+    // Whether it says that no file of the name exists (nor the folder it would be in).
+    bool isMissingFile() const;
 };
 
 // The reason in the system's words ("No space left on device"), without a trailing "." or line

@@ -19,6 +19,10 @@ Failure Failure::deviceError() {
     return {Kind::system, EIO};
 }
 
+bool Failure::isMissingFile() const {
+    return kind == Kind::system && (code == ENOENT || code == ENOTDIR);
+}
+
 std::string systemReason(std::uint32_t code) {
     // strerror_r in either of its forms: GNU's returns the text, POSIX's fills the buffer.
     char buffer[256] = "";

@@ -17,6 +17,10 @@ Failure Failure::deviceError() {
     return {Kind::system, ERROR_IO_DEVICE};
 }
 
+bool Failure::isMissingFile() const {
+    return kind == Kind::system && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND);
+}
+
 std::string systemReason(std::uint32_t code) {
     // In the system's language; the message table's trailing "." and line end are dropped, so
     // that the reason reads as a part of our line.

@@ -46,6 +46,9 @@ class Source {
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
     // Nothing more will be read from it: whatever it holds for later reads may go.
     virtual void abandon() {}
+    // Everything an output needs of it has been read, and the output is about to be committed:
+    // a source that checks what it gave says here whether it held.
+    virtual Status finished() { return {}; }
 };
 
 // A file opened for reading, or why it is not.

@@ -119,4 +119,12 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lowered;
+}
+
 }  // namespace platform

@@ -14,6 +14,10 @@ std::u16string utf16FromUtf8(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// The text with A to Z as a to z and every other byte as it is: names and units compared in any
+// case, whatever the locale.
+std::string asciiLower(std::string_view text);
+
 // Windows' wide text, whose wchar_t holds UTF-16 code units.
 inline std::wstring widen(std::string_view utf8) {
     std::u16string units = utf16FromUtf8(utf8);

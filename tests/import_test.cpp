@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/sha512.h"
 #include "tests/scratch.h"
 
 namespace {
@@ -86,6 +87,18 @@ const std::string FLOAT_META = R"({"global": {"core:datatype": "cf32_le", "core:
     "core:trailing_bytes": 4}, "captures": [{"core:sample_start": 0, "core:frequency": 145800000,
     "core:datetime": "2024-03-21T14:05:33.5Z"}], "annotations": [{"core:sample_start": 1}]})";
 
+std::string sha512Of(const std::string& bytes) {
+    platform::Sha512 digest;
+    digest.update(std::as_bytes(std::span{bytes}));
+    return digest.hex();
+}
+
+// The metadata with a core:sha512 of other data.
+std::string wrongSha512(const std::string& meta) {
+    return meta.substr(0, meta.find('}')) + R"(, "core:sha512": ")" + sha512Of("other data") +
+           "\"" + meta.substr(meta.find('}'));
+}
+
 std::string archive(const std::string& meta, const std::string& data) {
     testing_support::TarWriter tar;
     tar.member("rec", "", '5');
@@ -107,7 +120,7 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "rec.sigmf-meta"},
      "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
-     "frequency and rate and start from the file\n",
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the file\n",
      {{"rec.wav",
        testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
     {"a .sigmf archive of floats, read in place",
@@ -115,8 +128,8 @@ const ImportCase IMPORT_CASES[] = {
          s.write("rec.sigmf", archive(FLOAT_META, floats(FLOATS) + std::string(4 + 4, '\x7F')));
      },
      {"import", "rec.sigmf"},
-     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
-     "and rate and start from the file, 1 sample clipped, the last 4 bytes left out: less than a "
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; 145800000 Hz, "
+     "8000 Hz, frequency, rate and start from the file, 1 sample clipped, the last 4 bytes left out: less than a "
      "frame, 1 annotation not carried\n",
      {{"rec.wav",
        testing_support::capwavWave(fromFloats(FLOATS), 8000, 145'800'000, START, START)}}},
@@ -131,7 +144,7 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "baseband_100000000Hz_14-05-33_21-03-2024.wav", "--utc-offset", "+01:00"},
      "baseband_100000000Hz_14-05-33_21-03-2024.imported.wav: 2024-03-21T13:05:33.000Z to "
-     "2024-03-21T13:05:33.000Z, 128 frames, RIFF; frequency and start from the name (local time, "
+     "2024-03-21T13:05:33.000Z, 128 frames, RIFF; 100000000 Hz, 250000 Hz, frequency and start from the name (local time, "
      "UTC+01:00), rate from the file\n",
      {{"baseband_100000000Hz_14-05-33_21-03-2024.imported.wav",
        [] {
@@ -148,8 +161,8 @@ const ImportCase IMPORT_CASES[] = {
                  wave(STAMP_FORMAT, auxiBody(START, START, 7'086'000, 'Z'), floats(FLOATS)));
      },
      {"import", "stamp.wav", "-o", "out.wav"},
-     "out.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; frequency "
-     "and rate and start from the file, 1 sample clipped\n",
+     "out.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 3 frames, RIFF; 7086000 Hz, "
+     "96000 Hz, frequency, rate and start from the file, 1 sample clipped\n",
      {{"out.wav",
        [] {
            std::string file =
@@ -163,7 +176,7 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "gqrx_20240321_140533_100000000_2400000_fc.raw"},
      "gqrx_20240321_140533_100000000_2400000_fc.raw.wav: 2024-03-21T14:05:33.000Z to "
-     "2024-03-21T14:05:33.000Z, 3 frames, RIFF; frequency and rate and start from the name, "
+     "2024-03-21T14:05:33.000Z, 3 frames, RIFF; 100000000 Hz, 2400000 Hz, frequency, rate and start from the name, "
      "1 sample clipped\n",
      {{"gqrx_20240321_140533_100000000_2400000_fc.raw.wav",
        testing_support::capwavWave(fromFloats(FLOATS), 2'400'000, 100'000'000, START - 500ms,
@@ -173,7 +186,7 @@ const ImportCase IMPORT_CASES[] = {
      {"import", "--freq", "100M", "g001_433.92M_250k.cu8", "--start",
       "2024-03-21T15:05:33.5+01:00"},
      "g001_433.92M_250k.cu8.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 4 frames, "
-     "RIFF; frequency and start from the option, rate from the name\n",
+     "RIFF; 100000000 Hz, 250000 Hz, frequency and start from the option, rate from the name\n",
      {{"g001_433.92M_250k.cu8.wav",
        testing_support::capwavWave(std::string(16, '\0'), 250'000, 100'000'000, START, START)}}},
     {"the option, the file and the name, each for one value",
@@ -185,7 +198,7 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "HDSDR_20170821_180000Z_7086kHz.sigmf-data", "--rate", "96k"},
      "HDSDR_20170821_180000Z_7086kHz.wav: 2017-08-21T18:00:00.000Z to 2017-08-21T18:00:00.000Z, "
-     "1 frames, RIFF; frequency from the file, rate from the option, start from the name\n",
+     "1 frames, RIFF; 7074000 Hz, 96000 Hz, frequency from the file, rate from the option, start from the name\n",
      {{"HDSDR_20170821_180000Z_7086kHz.wav",
        testing_support::capwavWave(std::string("\x34\x12\xFE\xFF", 4), 96000, 7'074'000,
                                    Instant{sys_days{2017y / 8 / 21}} + 18h,
@@ -201,9 +214,9 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "rec.sigmf-meta"},
      "rec.part1.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:34.100Z, 600 frames, RIFF; "
-     "frequency and rate and start from the file\n"
+     "137500000 Hz, 1000 Hz, frequency, rate and start from the file\n"
      "rec.part2.wav: 2024-03-21T14:05:34.100Z to 2024-03-21T14:05:34.500Z, 400 frames, RIFF; "
-     "frequency and rate and start from the file\n",
+     "145800000 Hz, 1000 Hz, frequency, rate and start from the file\n",
      {{"rec.part1.wav", testing_support::capwavWave(DATA16.substr(0, 2400), 1000, 137'500'000,
                                                     START, START + 600ms)},
       {"rec.part2.wav", testing_support::capwavWave(DATA16.substr(2400), 1000, 145'800'000,
@@ -223,9 +236,201 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "rec.sigmf-meta"},
      "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
-     "frequency and rate and start from the file, 400 annotations not carried\n",
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the file, 400 annotations not carried\n",
      {{"rec.wav",
        testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
+    // Names as users keep them.
+    {"two M tokens: the reading a recording can have",
+     [](const Scratch& s) { s.write("rtl_2.4M_100.1M.cu8", std::string(8, '\x80')); },
+     {"import", "rtl_2.4M_100.1M.cu8", "--start", "2024-03-21T14:05:33.5Z"},
+     "rtl_2.4M_100.1M.cu8.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 4 frames, "
+     "RIFF; 100100000 Hz, 2400000 Hz, frequency and rate from the name, start from the option\n",
+     {{"rtl_2.4M_100.1M.cu8.wav",
+       testing_support::capwavWave(std::string(16, '\0'), 2'400'000, 100'100'000, START, START)}}},
+    {"a copy of a gqrx recording stays floats",
+     [](const Scratch& s) {
+         s.write("gqrx_20240321_140533_100000000_2400000_fc (1).RAW", floats(FLOATS));
+     },
+     {"import", "gqrx_20240321_140533_100000000_2400000_fc (1).RAW", "-o", "out.wav"},
+     "out.wav: 2024-03-21T14:05:33.000Z to 2024-03-21T14:05:33.000Z, 3 frames, RIFF; 100000000 "
+     "Hz, 2400000 Hz, frequency, rate and start from the name, 1 sample clipped\n",
+     {{"out.wav", testing_support::capwavWave(fromFloats(FLOATS), 2'400'000, 100'000'000,
+                                              START - 500ms, START - 500ms)}}},
+    {"SatDump's name of an 8-bit capture, with a word of the user's",
+     [](const Scratch& s) {
+         s.write("2024-03-21_14-05-33-500_250000SPS_137100000Hz_noaa.cu8", std::string(8, '\x81'));
+     },
+     {"import", "2024-03-21_14-05-33-500_250000SPS_137100000Hz_noaa.cu8", "-o", "out.wav"},
+     "out.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 4 frames, RIFF; 137100000 "
+     "Hz, 250000 Hz, frequency, rate and start from the name\n",
+     {{"out.wav", testing_support::capwavWave(
+                      [] {
+                          std::string samples;
+                          for (int i = 0; i < 8; ++i) {
+                              samples += testing_support::sample16(256);
+                          }
+                          return samples;
+                      }(),
+                      250'000, 137'100'000, START, START)}}},
+    {"a raw capture whose kind no name tells",
+     [](const Scratch& s) { s.write("capture.iq", DATA16.substr(0, 8)); },
+     {"import", "capture.iq", "--freq", "137.5M", "--rate", "48k", "--start",
+      "2024-03-21T14:05:33.5Z"},
+     "capture.iq.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.500Z, 2 frames, RIFF; "
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the option, samples read as cs16: "
+     "give --type if they are not\n",
+     {{"capture.iq.wav",
+       testing_support::capwavWave(DATA16.substr(0, 8), 48000, 137'500'000, START, START)}}},
+    // SigMF as recorders and converters write it.
+    {"the recorder's count jumps: samples lost, a part after them",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta",
+                 R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 1000},
+                     "captures": [{"core:sample_start": 0, "core:global_index": 5000,
+                                   "core:frequency": 137.5e6,
+                                   "core:datetime": "2024-03-21T14:05:33.500Z"},
+                                  {"core:sample_start": 600, "core:global_index": 6600}]})");
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.part1.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:34.100Z, 600 frames, RIFF; "
+     "137500000 Hz, 1000 Hz, frequency, rate and start from the file\n"
+     "rec.part2.wav: 2024-03-21T14:05:35.100Z to 2024-03-21T14:05:35.500Z, 400 frames, RIFF; "
+     "137500000 Hz, 1000 Hz, frequency, rate and start from the file, 1000 samples lost before "
+     "part 2\n",
+     {{"rec.part1.wav", testing_support::capwavWave(DATA16.substr(0, 2400), 1000, 137'500'000,
+                                                    START, START + 600ms)},
+      {"rec.part2.wav", testing_support::capwavWave(DATA16.substr(2400), 1000, 137'500'000,
+                                                    START + 1600ms, START + 2000ms)}}},
+    {"a sha512 that holds, and the fields the auxi cannot carry",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta",
+                 META.substr(0, META.find('}')) + R"(, "core:author": "a station",
+                     "core:sha512": ")" + sha512Of(DATA16) + R"("}, "captures": [
+                     {"core:sample_start": 0, "core:frequency": 137.5e6,
+                      "core:datetime": "2024-03-21T14:05:33.500Z"}],
+                     "annotations": [{"core:sample_start": 1}, {"core:sample_start": 2}]})");
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the file, core:author and 2 "
+     "annotations not carried\n",
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
+    {"a sha512 that does not hold, not checked",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", wrongSha512(META));
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta", "--no-verify"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the file\n",
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
+    {"two real channels named as I and Q",
+     [](const Scratch& s) {
+         std::string meta = META;
+         meta.replace(meta.find("ci16_le"), 7, "ri16_le\", \"core:num_channels\": 2, \"x\": \"");
+         s.write("rec.sigmf-meta", meta);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta", "--type", "ci16_le"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "137500000 Hz, 48000 Hz, frequency, rate and start from the file\n",
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 137'500'000, START, after(START, 1000, 48000))}}},
+    {"a frequency past 32 bits, the one to record given",
+     [](const Scratch& s) {
+         std::string meta = META;
+         meta.replace(meta.find("137.5e6"), 7, "10489.5e6");
+         s.write("rec.sigmf-meta", meta);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta", "--freq", "739.5M"},
+     "rec.wav: 2024-03-21T14:05:33.500Z to 2024-03-21T14:05:33.520Z, 1000 frames, RIFF; "
+     "739500000 Hz, 48000 Hz, frequency from the option, rate and start from the file\n",
+     {{"rec.wav",
+       testing_support::capwavWave(DATA16, 48000, 739'500'000, START, after(START, 1000, 48000))}}},
+    // Refused before anything is written.
+    {"a default name that would replace the user's file",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", META);
+         s.write("rec.sigmf-data", DATA16);
+         s.write("rec.wav", "the user's own recording");
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.wav exists; give -o rec.wav to replace it\n",
+     {},
+     1},
+    {"two M tokens that could each be either",
+     [](const Scratch& s) { s.write("rtl_30M_20M.cu8", std::string(8, '\x80')); },
+     {"import", "rtl_30M_20M.cu8", "--start", "2024-03-21T14:05:33.5Z"},
+     "rtl_30M_20M.cu8: in its name, 30M and 20M could each be the frequency or the rate: give "
+     "--freq and --rate\n",
+     {},
+     1},
+    {"a sha512 that does not hold",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", wrongSha512(META));
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.wav: not written: the data's sha512 does not match its metadata: the data has changed\n",
+     {},
+     1},
+    {"two real channels not named",
+     [](const Scratch& s) {
+         std::string meta = META;
+         meta.replace(meta.find("ci16_le"), 7, "ri16_le\", \"core:num_channels\": 2, \"x\": \"");
+         s.write("rec.sigmf-meta", meta);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.sigmf-meta: global.core:datatype ri16_le has 2 real channels: give --type ci16_le if "
+     "they are I and Q\n",
+     {},
+     1},
+    {"a frequency past 32 bits",
+     [](const Scratch& s) {
+         std::string meta = META;
+         meta.replace(meta.find("137.5e6"), 7, "10489.5e6");
+         s.write("rec.sigmf-meta", meta);
+         s.write("rec.sigmf-data", DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.sigmf-meta: captures[0].core:frequency 10489500000 Hz does not fit the auxi's 32 bits; "
+     "give the frequency to record with --freq\n",
+     {},
+     1},
+    {"SigMF data packed with xz",
+     [](const Scratch& s) {
+         s.write("rec.sigmf-meta", META);
+         s.write("rec.sigmf-data", std::string("\xFD" "7zXZ\0\0\0", 8) + DATA16);
+     },
+     {"import", "rec.sigmf-meta"},
+     "rec.sigmf-data: compressed (xz): unpack it first\n",
+     {},
+     1},
+    {"a raw capture packed with zstd, whatever its name",
+     [](const Scratch& s) { s.write("g001_433.92M_250k.cu8", "\x28\xB5\x2F\xFD" + DATA16); },
+     {"import", "g001_433.92M_250k.cu8"},
+     "g001_433.92M_250k.cu8: compressed (zstd): unpack it first\n",
+     {},
+     1},
+    {"a SigMF archive packed with gzip",
+     [](const Scratch& s) { s.write("rec.sigmf.gz", "\x1F\x8B\x08" + DATA16); },
+     {"import", "rec.sigmf.gz"},
+     "rec.sigmf.gz: a SigMF archive compressed (gzip): unpack it first\n",
+     {},
+     1},
+    {"a SigMF collection",
+     [](const Scratch& s) { s.write("pass.sigmf-collection", "{}"); },
+     {"import", "pass.sigmf-collection"},
+     "pass.sigmf-collection: a SigMF collection, which names recordings of its own: import each "
+     "of its .sigmf-meta files\n",
+     {},
+     1},
     // What is refused says why, and leaves nothing.
     {"one channel is not I/Q",
      [](const Scratch& s) { s.write("mono.wav", wave(pcmFormat(1, 1, 8000, 16), "", "abcd")); },

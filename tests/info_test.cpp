@@ -160,6 +160,50 @@ TEST(Info, SigmfNamesTheDatasetByItsBareNameAndRefusesOtherFormats) {
     EXPECT_FALSE(scratch.exists("mono.sigmf-meta"));
 }
 
+// A .sigmf-meta already beside the WAV is replaced only where it describes this WAV, as the one
+// written before does; a recording's own metadata, of its .sigmf-data, stays as it is.
+TEST(Info, SigmfReplacesOnlyItsOwnMetadata) {
+    Scratch scratch;
+    convert(scratch, 4096);
+    const std::string theirs =
+        R"({"global": {"core:datatype": "cf32_le", "core:author": "a station"}, "captures": []})";
+    scratch.write("pass-a-0830.dat.sigmf-meta", theirs);
+    RunResult refused = scratch.runInfo({"--sigmf", "pass-a-0830.dat.wav"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.output.find(consoleText("  sigmf: pass-a-0830.dat.sigmf-meta exists and "
+                                              "describes other data; not replaced\n")),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(scratch.read("pass-a-0830.dat.sigmf-meta"), theirs);
+
+    scratch.write("pass-a-0830.dat.sigmf-meta",
+                  R"({"global": {"core:dataset": "pass-a-0830.dat.wav"}, "captures": []})");
+    RunResult replaced = scratch.runInfo({"--sigmf", "pass-a-0830.dat.wav"});
+    EXPECT_EQ(replaced.exitStatus, 0) << replaced.output;
+    nlohmann::json meta = nlohmann::json::parse(scratch.read("pass-a-0830.dat.sigmf-meta"));
+    EXPECT_EQ(meta["global"]["core:datatype"], "ci16_le");
+}
+
+// A WAV written to a pipe, whose writer could not come back for its sizes: named as such, and
+// mended as one that outgrew its header.
+TEST(Info, AWaveWrittenAsAStreamIsNamedAndMended) {
+    Scratch scratch;
+    const std::string data = testing_support::capturePattern(8000, 6);
+    std::string streamed = testing_support::recorderHeader(0xFFFFFFFF) + data;
+    streamed.replace(4, 4, testing_support::le32(0xFFFFFFFF));
+    scratch.write("pipe.wav", streamed);
+    RunResult shown = scratch.runInfo({"pipe.wav"});
+    EXPECT_EQ(shown.exitStatus, 1);
+    EXPECT_TRUE(shown.output.ends_with(
+        consoleText("  duration: 0.001 s, 2000 frames\n"
+                    "  data: size unknown (written as a stream), 8000 bytes at offset 44\n")))
+        << shown.output;
+    RunResult mended = scratch.runInfo({"--mend", "pipe.wav"});
+    EXPECT_EQ(mended.exitStatus, 0) << mended.output;
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("pipe.mended.wav"),
+                                           testing_support::recorderHeader(8000) + data));
+}
+
 TEST(Info, WaterfallAndSigmfTogetherForCompleteTruncatedAndOtherFiles) {
     Scratch scratch;
     convert(scratch, 64 * 1024);

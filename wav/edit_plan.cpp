@@ -198,6 +198,11 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
         done += range.outputLength();
         clipped += converted ? converted->clipped() : 0;
     }
+    for (const InputRange& range : output.ranges) {
+        if (platform::Status checked = inputs[range.input]->finished(); !checked) {
+            return {WriteOutcome::readFailed, checked.failure(), range.input};
+        }
+    }
     Written written = committed(*sink);
     written.clipped = clipped;
     return written;

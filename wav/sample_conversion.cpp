@@ -155,11 +155,13 @@ std::uint64_t loadBig(const std::byte* bytes, std::size_t count) {
     return value;
 }
 
-// round(v / 2^shift), half away from zero, limited to 32767 where it reaches 32768.
-std::int16_t narrowed(std::int64_t v, int shift) {
+// round(v / 2^shift), half away from zero, limited to 32767 where it reaches 32768; whether it
+// was limited, as a float's limit counts.
+bool narrowed(std::int64_t v, int shift, std::int16_t& sample) {
     std::int64_t half = std::int64_t{1} << (shift - 1);
     std::int64_t rounded = v >= 0 ? (v + half) >> shift : -((-v + half) >> shift);
-    return static_cast<std::int16_t>(std::min<std::int64_t>(rounded, 32767));
+    sample = static_cast<std::int16_t>(std::min<std::int64_t>(rounded, 32767));
+    return rounded > 32767;
 }
 
 // round(x * 32768), limited; NaN 0. Whether it was limited or NaN.
@@ -343,8 +345,7 @@ std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
         }
         case SampleFormat::signed24:
             return oneByOne(in, out, 3, [&](const std::byte* b, std::int16_t& s) {
-                s = narrowed(signExtended(loadLittle(b, 3), 24), 8);
-                return false;
+                return narrowed(signExtended(loadLittle(b, 3), 24), 8, s);
             });
         case SampleFormat::signed32:
         case SampleFormat::signed32be:
@@ -355,10 +356,9 @@ std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
                 format == SampleFormat::unsigned32 || format == SampleFormat::unsigned32be;
             return oneByOne(in, out, 4, [&](const std::byte* b, std::int16_t& s) {
                 std::uint64_t v = big ? loadBig(b, 4) : loadLittle(b, 4);
-                s = narrowed(
-                    isUnsigned ? static_cast<std::int64_t>(v) - TWO_TO_31 : signExtended(v, 32),
-                    16);
-                return false;
+                return narrowed(
+                    isUnsigned ? static_cast<std::int64_t>(v) - TWO_TO_31 : signExtended(v, 32), 16,
+                    s);
             });
         }
         case SampleFormat::float64:

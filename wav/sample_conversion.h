@@ -50,8 +50,8 @@ std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength);
 
 // Converts whole samples: `in` holds samples of `format` (bytesPerSample each; 16-bit ones are
 // copied unchanged), `out` has two bytes for each. For 8-bit `in` may be the upper half of
-// `out`'s own bytes. Returns how many were clipped: a float limited or NaN; an integer that
-// rounds to 32768 is limited without being counted.
+// `out`'s own bytes. Returns how many were clipped: a float limited or NaN, an integer that
+// rounds to 32768 limited to 32767.
 std::uint64_t convertSamples(SampleFormat format, std::span<const std::byte> in,
                              std::span<std::byte> out);
 

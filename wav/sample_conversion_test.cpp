@@ -190,13 +190,13 @@ TEST(ConvertingSource, EveryKindBecomesSixteenBitsByItsFormula) {
         {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0, -32768, false},
         {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0x8001, 1, false},
         {SampleFormat::unsigned16, SampleFormat::unsigned16be, 2, 0xFFFF, 32767, false},
-        {SampleFormat::signed24, {}, 3, 0x7FFFFF, 32767, false},  // 32767.996 is limited
+        {SampleFormat::signed24, {}, 3, 0x7FFFFF, 32767, true},  // 32767.996 is limited
         {SampleFormat::signed24, {}, 3, 0x800000, -32768, false},
         {SampleFormat::signed24, {}, 3, 128, 1, false},  // ties away from zero
         {SampleFormat::signed24, {}, 3, 0x1000000 - 128, -1, false},
         {SampleFormat::signed24, {}, 3, 127, 0, false},
         {SampleFormat::signed24, {}, 3, 640, 3, false},
-        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x7FFFFFFF, 32767, false},
+        {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x7FFFFFFF, 32767, true},
         {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x80000000, -32768, false},
         {SampleFormat::signed32, SampleFormat::signed32be, 4, 32768, 1, false},
         {SampleFormat::signed32, SampleFormat::signed32be, 4, 0x100000000 - 32768, -1, false},
@@ -206,7 +206,7 @@ TEST(ConvertingSource, EveryKindBecomesSixteenBitsByItsFormula) {
         {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0, -32768, false},
         {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0x80000000, 0, false},
         {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0x80008000, 1, false},
-        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0xFFFFFFFF, 32767, false},
+        {SampleFormat::unsigned32, SampleFormat::unsigned32be, 4, 0xFFFFFFFF, 32767, true},
         {SampleFormat::float32, SampleFormat::float32be, 4, std::bit_cast<std::uint32_t>(1.0f),
          32767, true},
         {SampleFormat::float32, SampleFormat::float32be, 4,
