@@ -377,7 +377,7 @@ TEST(LargeImport, ASigmfRecordingOfFiveGibibytesBecomesRf64) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output,
               "pass.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, 1342177280 "
-              "frames, RF64; frequency and rate and start from the file\n");
+              "frames, RF64; 137500000 Hz, 2000000 Hz, frequency, rate and start from the file\n");
     std::filesystem::path out = scratch.path("pass.wav");
     ASSERT_EQ(std::filesystem::file_size(out), RF64_HEADER + LENGTH);
     EXPECT_EQ(readAt(out, 0, 4), "RF64");
