@@ -7,6 +7,7 @@
 #              and a file sink, timed over run(), against capwav-edit --threads 1
 #   threads    capwav-edit on every core against --threads 1
 #   channels   four channels in one run against one
+#   gain auto  --gain auto (a first pass for the peak, then the channel) against one pass
 # and the folding band's rejection in both outputs: a tone 30 kHz above the channel's centre,
 # which folds onto -18 kHz, against one at +3 kHz.
 #
@@ -80,9 +81,10 @@ timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB i
 one='"$edit" extract band.wav --centre 137.9125M --width 40k --threads 1 -o one.wav'
 all='"$edit" extract band.wav --centre 137.9125M --width 40k -o all.wav'
 four='"$edit" extract band.wav --centre 137.9125M --centre 137.7M --centre 137.3M --centre 137.1M --width 40k'
+auto='"$edit" extract band.wav --centre 137.9125M --width 40k --gain auto -o auto.wav'
 : > pairs
 for i in $(seq "$runs"); do
-  rm -f one.wav all.wav gr.out band.*Hz.wav
+  rm -f one.wav all.wav auto.wav gr.out band.*Hz.wav
   if (( i % 2 )); then
     gr=$("$python" flowgraph.py band.wav gr.out)
     eval "timed one.t $one"
@@ -92,7 +94,9 @@ for i in $(seq "$runs"); do
   fi
   eval "timed all.t $all"
   eval "timed four.t $four"
-  echo "$gr $(cat one.t) $(cat all.t) $(cat four.t)" >> pairs
+  rm -f auto.wav
+  eval "timed auto.t $auto"
+  echo "$gr $(cat one.t) $(cat all.t) $(cat four.t) $(cat auto.t)" >> pairs
 done
 
 # Each output's tone at +3 kHz and the folded one at -18 kHz, in dB below it.
@@ -114,14 +118,15 @@ awk '
     return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
   }
   {
-    n++; gr[n] = $1; one[n] = $2; all[n] = $6; four[n] = $10
-    a[n] = $2 / $1; b[n] = $6 / $2; c[n] = $10 / $6
-    if ($5 > peak) peak = $5; if ($9 > peak) peak = $9; if ($13 > peak) peak = $13
+    n++; gr[n] = $1; one[n] = $2; all[n] = $6; four[n] = $10; auto[n] = $14
+    a[n] = $2 / $1; b[n] = $6 / $2; c[n] = $10 / $6; d[n] = $14 / $6
+    if ($5 > peak) peak = $5; if ($9 > peak) peak = $9; if ($13 > peak) peak = $13; if ($17 > peak) peak = $17
   }
   END {
     printf "GNU Radio run() %.3f s; capwav-edit --threads 1 %.3f s: ratio %.3f\n", median(gr, n), median(one, n), median(a, n)
     printf "every core %.3f s: %.2f of --threads 1 (%.1f times as fast)\n", median(all, n), median(b, n), 1 / median(b, n)
     printf "four channels %.3f s: %.2f times one\n", median(four, n), median(c, n)
+    printf "--gain auto %.3f s: %.2f times one pass\n", median(auto, n), median(d, n)
     printf "capwav-edit peak memory %.1f MiB\n", peak / 1024
   }' pairs
 cat rejection

@@ -15,12 +15,26 @@ unsigned ChannelFilter::decimation() const {
     return product;
 }
 
+double channelStop(std::uint32_t outputRate, double width) {
+    return std::min(static_cast<double>(outputRate) - width / 2, 0.7 * width);
+}
+
 ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double width,
                             double attenuationDb) {
-    // Where the band kept would fold into itself at the output: every tone from here up must be
-    // down, whichever stage takes it. An earlier stage is down from where its folding would carry
-    // a tone within `stop` of the output's 0 Hz, its own output rate less `stop`.
-    const double stop = static_cast<double>(inputRate) / decimation - width / 2;
+    // Every tone from `stop` up must be down, whichever stage takes it. An earlier stage is down
+    // from where its folding would carry a tone within `stop` of the output's 0 Hz, its own
+    // output rate less `stop`.
+    const double stop = channelStop(inputRate / decimation, width);
+    ChannelFilter filter;
+    filter.inputRate = inputRate;
+    if (decimation == 1) {
+        if (stop < static_cast<double>(inputRate) / 2) {
+            filter.stages.push_back(
+                {1, lowPass(width / 2, stop, attenuationDb, static_cast<double>(inputRate)),
+                 false});
+        }
+        return filter;
+    }
     std::vector<unsigned> factors;
     unsigned rest = decimation;
     unsigned twos = 0;
@@ -42,8 +56,6 @@ ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double
     std::sort(factors.rbegin(), factors.rend());
     factors.insert(factors.begin(), twos, 2);
 
-    ChannelFilter filter;
-    filter.inputRate = inputRate;
     double rate = inputRate;
     for (std::size_t j = 0; j < factors.size(); ++j) {
         double out = rate / factors[j];
@@ -64,7 +76,7 @@ double cascadeGain(const ChannelFilter& filter, double frequency) {
     double gain = 1;
     double rate = filter.inputRate;
     for (const Stage& stage : filter.stages) {
-        gain *= std::abs(responseAt(stage.taps, frequency, rate));
+        gain *= amplitudeAt(stage.taps, frequency, rate);
         rate /= stage.decimation;
     }
     return gain;
@@ -158,12 +170,14 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
 }
 
 void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t first,
-                       std::int64_t last, std::vector<std::complex<float>>& out) {
+                       std::int64_t last, std::vector<std::complex<float>>& out,
+                       std::int64_t shiftOrigin) {
     std::vector<SampleRange> ranges = wanted(first, last);
+    const std::int64_t n0 = ranges[0].first + shiftOrigin;
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
     if (stages_.empty()) {
         out.resize(count);  // a decimation of 1: the shift alone
-        shift.apply(iq, count, ranges[0].first, out.data());
+        shift.apply(iq, count, n0, out.data());
         return;
     }
     const std::size_t m = stages_.front().decimation;
@@ -171,7 +185,7 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
     makeRoom(perPhase_ * m);
     if (m == 2) {
         // Two phases, the commonest first stage, straight from the shift.
-        shift.applyDealt(iq, count, ranges[0].first, phased_.data(), perPhase_);
+        shift.applyDealt(iq, count, n0, phased_.data(), perPhase_);
     } else {
         // A short run shifted at a time, then dealt out to the phases while it is in the cache;
         // a run is whole decimations long, so each starts at phase 0.
@@ -179,8 +193,7 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
         shifted_.resize(run);
         for (std::size_t done = 0; done < count; done += run) {
             std::size_t n = std::min(run, count - done);
-            shift.apply(iq + 2 * done, n, ranges[0].first + static_cast<std::int64_t>(done),
-                        shifted_.data());
+            shift.apply(iq + 2 * done, n, n0 + static_cast<std::int64_t>(done), shifted_.data());
             kernel_.deal(reinterpret_cast<const float*>(shifted_.data()), n, m,
                          reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
         }

@@ -29,10 +29,17 @@ struct ChannelFilter {
 };
 
 // Half-band stages for the factors of 2 first, then one stage a factor of what remains, largest
-// first. Each passes ±width/2 and is `attenuationDb` down wherever it would fold into that band
-// at its own output rate. `decimation` must divide `inputRate`.
+// first. Together they pass ±width/2 and are `attenuationDb` down from 0.7 × width out, the
+// channel's neighbours (or from where the output would fold into the band, where that is
+// nearer); each earlier stage is down wherever it would fold into what the stages after it
+// pass. Without decimation, one stage at the input's rate keeps the channel, and none where
+// 0.7 × width reaches past the band. `decimation` must divide `inputRate`.
 ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double width,
-                            double attenuationDb = 104);
+                            double attenuationDb = 100);
+
+// Where the channel's filter is down: 0.7 × width from the centre, or nearer where the output
+// rate would fold the band into itself sooner.
+double channelStop(std::uint32_t outputRate, double width);
 
 // The gain of the whole cascade for a tone at `frequency` Hz of its input (each stage periodic at
 // its own rate, as the folding makes it): what reaches the output, wherever it lands there.
@@ -58,9 +65,11 @@ class ChannelChain {
     void run(std::span<const std::complex<float>> input, std::int64_t first, std::int64_t last,
              std::vector<std::complex<float>>& out);
     // The same from the 16-bit I/Q samples inputFor(first, last) names, shifted on their way
-    // into the first stage: the same outputs, one pass over the samples fewer.
+    // into the first stage: the same outputs, one pass over the samples fewer. The shift counts
+    // its samples from `shiftOrigin` before the span's first (the recording's first frame), so
+    // that a channel's phase is the same whatever span it is taken from.
     void run(const Shift& shift, const std::int16_t* iq, std::int64_t first, std::int64_t last,
-             std::vector<std::complex<float>>& out);
+             std::vector<std::complex<float>>& out, std::int64_t shiftOrigin = 0);
 
   private:
     struct Prepared {

@@ -21,36 +21,57 @@ struct Design {
     double width;
 };
 
+// The common radios' rates at the default decimation for a 16 kHz channel (the largest that
+// keeps 1.2 × width), decimations below it, none at all, and a few of every stage's kind.
 const Design DESIGNS[] = {
-    {2'400'000, 50, 40'000},    // 48 kHz
-    {2'000'000, 50, 32'000},    // 40 kHz
-    {10'000'000, 40, 200'000},  // 250 kHz
-    {96'000, 2, 40'000},       {144'000, 3, 40'000}, {336'000, 7, 40'000},
+    {2'048'000, 100, 16'000},   {2'400'000, 125, 16'000},  {2'500'000, 125, 16'000},
+    {3'200'000, 160, 16'000},   {8'000'000, 400, 16'000},  {10'000'000, 500, 16'000},
+    {20'000'000, 1000, 16'000}, {2'400'000, 50, 16'000},   {2'400'000, 10, 16'000},
+    {2'400'000, 1, 16'000},     {240'000, 1, 100'000},     {2'400'000, 50, 40'000},
+    {2'000'000, 50, 32'000},    {10'000'000, 40, 200'000}, {96'000, 2, 40'000},
+    {144'000, 3, 40'000},       {336'000, 7, 40'000},
 };
 
-// The cascade's response over a grid, in double precision: flat within ±0.05 dB across the band
-// kept, at least 100 dB down wherever it would fold into it.
-TEST(ChannelDesign, PassbandFlatAndFoldingBandDown) {
+// The cascade's response over a grid fine enough for the narrowest lobe of any stage, in double
+// precision: flat within ±0.05 dB across the band kept, and at least 100 dB down everywhere from
+// 0.7 × width out to the input's Nyquist, which holds every region that any stage folds into
+// the channel as well as the channel's neighbours.
+TEST(ChannelDesign, PassbandFlatAndEverythingFromSevenTenthsOfTheWidthDown) {
     for (const Design& d : DESIGNS) {
-        SCOPED_TRACE(std::to_string(d.rate) + " / " + std::to_string(d.decimation));
+        SCOPED_TRACE(std::to_string(d.rate) + " / " + std::to_string(d.decimation) + ", " +
+                     std::to_string(d.width));
         ChannelFilter filter = designChannel(d.rate, d.decimation, d.width);
         ASSERT_EQ(filter.decimation(), d.decimation);
-        double out = static_cast<double>(d.rate) / d.decimation;
+        double step = d.rate / 2.0;
+        double rate = d.rate;
+        for (const Stage& stage : filter.stages) {
+            step = std::min(step, rate / (8.0 * static_cast<double>(stage.taps.size())));
+            rate /= stage.decimation;
+        }
         double worstPass = 0;
-        for (double f = 0; f <= d.width / 2; f += d.width / 400) {
+        for (double f = 0; f <= d.width / 2; f += std::min(step, d.width / 400)) {
             worstPass = std::max(worstPass, std::abs(db(cascadeGain(filter, f))));
         }
         EXPECT_LE(worstPass, 0.05);
         double worstStop = -1000;
-        for (double f = out - d.width / 2; f <= d.rate / 2.0; f += d.rate / 20000.0) {
-            worstStop = std::max(worstStop, db(cascadeGain(filter, f)));
+        double worstAt = 0;
+        for (double f = 0.7 * d.width; f <= d.rate / 2.0; f += step) {
+            double gain = db(cascadeGain(filter, f));
+            if (gain > worstStop) {
+                worstStop = gain;
+                worstAt = f;
+            }
         }
-        EXPECT_LE(worstStop, -100);
+        if (0.7 * d.width < d.rate / 2.0) {
+            EXPECT_LE(worstStop, -100) << "at " << worstAt << " Hz";
+        }
         for (const Stage& stage : filter.stages) {
             EXPECT_EQ(stage.taps.size() % 2, 1u) << "a stage of even length";
             EXPECT_EQ(stage.halfBand, stage.decimation == 2);
         }
     }
+    // The whole band kept at the recording's rate: nothing to filter.
+    EXPECT_TRUE(designChannel(240'000, 1, 200'000).stages.empty());
     // 2.4 Msps to 48 kHz: a half-band, then 25 as 5 × 5.
     ChannelFilter filter = designChannel(2'400'000, 50, 40'000);
     ASSERT_EQ(filter.stages.size(), 3u);

@@ -54,22 +54,16 @@ std::vector<double> windowedSinc(double cutoff, std::size_t length, double beta)
     return taps;
 }
 
-}  // namespace
+// The window is shaped for a little more than the bound, so that a length near Kaiser's estimate
+// meets it; the measurement decides.
+constexpr double WINDOW_MARGIN_DB = 4;
 
-std::vector<double> lowPass(double passEdge, double stopEdge, double attenuationDb, double rate) {
-    double width = (stopEdge - passEdge) / rate;
-    std::size_t length = kaiserOrder(attenuationDb, width) + 1;
-    length += length % 2 == 0 ? 1 : 0;
-    return windowedSinc((passEdge + stopEdge) / 2 / rate, length, kaiserBeta(attenuationDb));
+bool meets(std::span<const double> taps, double stopEdge, double attenuationDb, double rate) {
+    return peakResponse(taps, stopEdge, rate / 2, rate) <= std::pow(10.0, -attenuationDb / 20);
 }
 
-std::vector<double> halfBand(double passEdge, double attenuationDb, double rate) {
-    double width = (rate / 2 - 2 * passEdge) / rate;
-    std::size_t length = kaiserOrder(attenuationDb, width) + 1;
-    while (length % 4 != 3) {
-        ++length;
-    }
-    std::vector<double> taps = windowedSinc(0.25, length, kaiserBeta(attenuationDb));
+std::vector<double> halfBandOf(std::size_t length, double beta) {
+    std::vector<double> taps = windowedSinc(0.25, length, beta);
     std::size_t middle = (length - 1) / 2;
     // The sinc's zeros, exact: they are skipped, not multiplied.
     double sum = 0;
@@ -83,6 +77,64 @@ std::vector<double> halfBand(double passEdge, double attenuationDb, double rate)
         tap /= sum;
     }
     return taps;
+}
+
+}  // namespace
+
+std::vector<double> lowPass(double passEdge, double stopEdge, double attenuationDb, double rate) {
+    double width = (stopEdge - passEdge) / rate;
+    double beta = kaiserBeta(attenuationDb + WINDOW_MARGIN_DB);
+    std::size_t length = kaiserOrder(attenuationDb + WINDOW_MARGIN_DB, width) + 1;
+    length += length % 2 == 0 ? 1 : 0;
+    for (;; length += 2) {
+        std::vector<double> taps = windowedSinc((passEdge + stopEdge) / 2 / rate, length, beta);
+        if (meets(taps, stopEdge, attenuationDb, rate)) {
+            return taps;
+        }
+    }
+}
+
+std::vector<double> halfBand(double passEdge, double attenuationDb, double rate) {
+    double width = (rate / 2 - 2 * passEdge) / rate;
+    double beta = kaiserBeta(attenuationDb + WINDOW_MARGIN_DB);
+    std::size_t length = kaiserOrder(attenuationDb + WINDOW_MARGIN_DB, width) + 1;
+    while (length % 4 != 3) {
+        ++length;
+    }
+    for (;; length += 4) {
+        std::vector<double> taps = halfBandOf(length, beta);
+        if (meets(taps, rate / 2 - passEdge, attenuationDb, rate)) {
+            return taps;
+        }
+    }
+}
+
+double amplitudeAt(std::span<const double> taps, double frequency, double rate) {
+    // H(f) = h[m] + 2 Σ h[m + k] cos(2π f k / rate) for symmetric taps, each cosine by the
+    // recurrence cos((k + 1)θ) = 2 cos θ cos kθ - cos((k - 1)θ): two operations a tap.
+    const std::size_t middle = (taps.size() - 1) / 2;
+    const double c1 = std::cos(2 * std::numbers::pi * frequency / rate);
+    double previous = 1;
+    double current = c1;
+    double sum = taps[middle];
+    for (std::size_t k = 1; k <= middle; ++k) {
+        sum += 2 * taps[middle + k] * current;
+        double next = 2 * c1 * current - previous;
+        previous = current;
+        current = next;
+    }
+    return std::abs(sum);
+}
+
+double peakResponse(std::span<const double> taps, double from, double to, double rate) {
+    const double step = rate / (16.0 * static_cast<double>(taps.size()));
+    const auto points = static_cast<std::size_t>(std::ceil((to - from) / step)) + 1;
+    double peak = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+        peak = std::max(
+            peak, amplitudeAt(taps, std::min(to, from + static_cast<double>(i) * step), rate));
+    }
+    return peak;
 }
 
 std::complex<double> responseAt(std::span<const double> taps, double frequency, double rate) {

@@ -9,12 +9,21 @@
 
 namespace dsp {
 
-// Taps at `rate` passing 0..passEdge and `attenuationDb` down from stopEdge up; DC gain 1.
+// Taps at `rate` passing 0..passEdge and `attenuationDb` down from stopEdge up; DC gain 1. The
+// bound is measured: Kaiser's estimate of the length is a start, lengthened until it holds.
 std::vector<double> lowPass(double passEdge, double stopEdge, double attenuationDb, double rate);
 
-// A half-band filter at `rate`, passing 0..passEdge and down from rate/2 - passEdge: every other
-// tap but the centre is exactly zero. Its length is 4k + 3, so the end taps are not.
+// A half-band filter at `rate`, passing 0..passEdge and `attenuationDb` down from
+// rate/2 - passEdge, measured as lowPass's: every other tap but the centre is exactly zero. Its
+// length is 4k + 3, so the end taps are not.
 std::vector<double> halfBand(double passEdge, double attenuationDb, double rate);
+
+// |H(f)| of symmetric taps, in a few operations a tap.
+double amplitudeAt(std::span<const double> taps, double frequency, double rate);
+
+// The largest magnitude of the filter's response from `from` to `to` Hz, sampled finely enough
+// for its narrowest lobe (symmetric taps).
+double peakResponse(std::span<const double> taps, double from, double to, double rate);
 
 // The filter's response at `frequency` Hz (periodic in `rate`).
 std::complex<double> responseAt(std::span<const double> taps, double frequency, double rate);

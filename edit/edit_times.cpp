@@ -1,5 +1,6 @@
 #include "edit/edit_times.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -41,7 +42,8 @@ std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::siz
     return value;
 }
 
-// "HH:MM:SS" with an optional fraction of 1 to 3 decimals, as milliseconds of the day.
+// "HH:MM:SS" with an optional fraction of any number of decimals (as SigMF and other tools write
+// them: 6 or 9), as milliseconds of the day, truncated to the millisecond as the auxi holds them.
 std::optional<std::int64_t> parseClock(std::string_view text) {
     std::optional<unsigned> hours = digitsAt(text, 0, 2);
     std::optional<unsigned> minutes = digitsAt(text, 3, 2);
@@ -55,9 +57,11 @@ std::optional<std::int64_t> parseClock(std::string_view text) {
         return milliseconds;
     }
     std::size_t decimals = text.size() - 9;
-    if (text[8] != '.' || decimals < 1 || decimals > 3) {
+    if (text[8] != '.' || decimals < 1 ||
+        text.substr(9).find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
+    decimals = std::min<std::size_t>(decimals, 3);
     std::optional<unsigned> fraction = digitsAt(text, 9, decimals);
     if (!fraction) {
         return std::nullopt;

@@ -19,6 +19,10 @@ TEST(EditTimes, WhatIsWellFormed) {
         {"17:36:02.7", Kind::clock, Kind::clock},
         {"23:59:59.999", Kind::clock, Kind::clock},
         {"2026-12-22T17:36:02.750Z", Kind::dateTime, Kind::dateTime},
+        // Any number of decimals, as SigMF and other tools write times.
+        {"12:00:00.1234", Kind::clock, Kind::clock},
+        {"2026-12-24T10:00:00.500000Z", Kind::dateTime, Kind::dateTime},
+        {"2026-12-24T10:00:00.500000001Z", Kind::dateTime, Kind::dateTime},
         {"2028-02-29T00:00:00Z", Kind::dateTime, Kind::dateTime},
         {"+30", {}, Kind::after},
         {"end", {}, Kind::end},
@@ -30,7 +34,7 @@ TEST(EditTimes, WhatIsWellFormed) {
         {"24:00:00", {}, {}},
         {"12:60:00", {}, {}},
         {"12:00", {}, {}},
-        {"12:00:00.1234", {}, {}},
+        {"12:00:00.1.2", {}, {}},
         {"12:00:00.", {}, {}},
         {"2026-12-22T17:36:02.750", {}, {}},  // no Z
         {"2027-02-29T00:00:00Z", {}, {}},
@@ -47,6 +51,7 @@ TEST(EditTimes, WhatIsWellFormed) {
     }
     EXPECT_EQ(parseFrom("17:36:02.75")->milliseconds, ((17 * 60 + 36) * 60 + 2) * 1000 + 750);
     EXPECT_EQ(parseFrom("1970-01-02T00:00:01.5Z")->milliseconds, 86'401'500);
+    EXPECT_EQ(parseFrom("1970-01-02T00:00:01.500999Z")->milliseconds, 86'401'500);  // truncated
 }
 
 TEST(EditTimes, FramesAreRoundedHalfUpInIntegers) {

@@ -40,6 +40,20 @@ std::string hz(std::int64_t value) {
     return std::to_string(value) + " Hz";
 }
 
+// What the line says of a recording whose data does not end where its header says.
+std::string dataRemark(const wav::Recording& recording) {
+    const wav::DataChunk& data = *recording.report.data;
+    if (data.beyond > 0) {
+        return ", from the " + std::to_string(data.there()) + " bytes there, past the " +
+               std::to_string(data.declared) + " its header declares";
+    }
+    if (data.present < data.declared) {
+        return ", from the " + std::to_string(data.present) + " bytes present of the " +
+               std::to_string(data.declared) + " its header declares";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width) {
@@ -83,18 +97,18 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
                                       [&](std::uint32_t r) { return r > *options.rate; });
             auto below = std::find_if(rates.begin(), rates.end(),
                                       [&](std::uint32_t r) { return r < *options.rate; });
+            bool both = below != rates.end() && above != rates.rend();
             if (below != rates.end()) {
                 nearest += hz(*below);
             }
             if (above != rates.rend()) {
                 nearest += (nearest.empty() ? "" : " and ") + hz(*above);
             }
-            return refused(
-                input,
-                hz(*options.rate) + " is not a rate this recording gives a band of " +
-                    hz(options.width) + " (" + hz(rate) +
-                    " divided by a whole number, at least 1.2 times the band): the nearest are " +
-                    nearest);
+            return refused(input, hz(*options.rate) +
+                                      " is not a rate this recording gives a band of " +
+                                      hz(options.width) + " (" + hz(rate) +
+                                      " divided by a whole number, at least 1.2 times the band): " +
+                                      (both ? "the nearest are " : "the nearest is ") + nearest);
         }
         outputRate = *options.rate;
     }
@@ -118,6 +132,15 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
                                       (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
                                       " reaches past the recording's own, " + hz(rate) + " wide");
         }
+        // The auxi holds a centre of 1 to 4294967295 Hz: a channel at 0 Hz or below, or past
+        // that, would be written at a frequency it is not.
+        const std::int64_t channelCentre = static_cast<std::int64_t>(centre) + offset;
+        if (centre != 0 && (channelCentre < 1 ||
+                            channelCentre > static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ))) {
+            return refused(input, "a channel at " + hz(channelCentre) +
+                                      " cannot be written: its centre must be from 1 to "
+                                      "4294967295 Hz");
+        }
         plan.offsets.push_back(offset);
     }
     std::variant<Span, Refusal> span = resolveSpan(input, options.from, options.to);
@@ -129,7 +152,8 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
     const unsigned decimation = rate / outputRate;
     plan.filter = dsp::designChannel(rate, decimation, options.width);
     plan.outputFrames = (plan.spanFrames + decimation - 1) / decimation;
-    plan.gain = std::pow(10.0, options.gainDb / 20);
+    plan.gains.assign(options.channels.size(), std::pow(10.0, options.gainDb / 20));
+    plan.gainAuto = options.gainAuto;
 
     std::optional<wav::Milliseconds> recordingStart = recording.start();
     std::optional<wav::RecordingTimes> times;
@@ -158,11 +182,11 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
         std::vector<wav::HeaderChunk> chunks = {{"fmt ", fmt}};
         std::vector<std::uint8_t> auxi;
         wav::AuxiNote note = wav::AuxiNote::none;
-        if (recording.hasBinaryAuxi() && times && channelCentre && *channelCentre > 0 &&
-            *channelCentre <= wav::MAX_FREQUENCY_HZ) {
+        if (recording.hasBinaryAuxi() && times) {
+            // Its times from frames always; its centre where the recording has one.
             auxi = wav::auxiWithTimes(*recording.auxi, *times);
             for (std::size_t at : {std::size_t{32}, std::size_t{60}}) {
-                if (auxi.size() >= at + 4) {
+                if (channelCentre && auxi.size() >= at + 4) {
                     wav::putU32(auxi, at, static_cast<std::uint32_t>(*channelCentre));
                 }
             }
@@ -183,7 +207,7 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
         output.ranges.push_back({1 + k, 0, plan.outputFrames * 4});
         std::string said = channelCentre ? "; " + hz(*channelCentre) : "; offset " + hz(offset);
         said += ", " + hz(outputRate) + " from " + hz(rate);
-        plan.outputs.push_back({std::move(output), said});
+        plan.outputs.push_back({std::move(output), said, dataRemark(recording)});
     }
     return plan;
 }
@@ -235,8 +259,16 @@ class Extraction::ChannelSource final : public platform::Source {
     }
     bool seek(std::uint64_t offset) override { return offset == 0; }
 
+    // Drops what is made and not yet read: a pass that only measures keeps nothing.
+    void discard() {
+        samples.clear();
+        head_ = 0;
+    }
+
     std::vector<std::int16_t> samples;  // made and not yet read, from head_ on
     std::uint64_t clipped = 0;
+    double peak = 0;
+    double squares = 0;  // the sum of the squares of its values
 
   private:
     Extraction& owner_;
@@ -319,6 +351,25 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
       threads_(std::clamp(threads, 1u, MOST_THREADS)) {
     blockFrames_ = std::clamp<std::uint64_t>(BLOCK_INPUT_FRAMES / plan.filter.decimation(), 1,
                                              BLOCK_OUTPUT_FRAMES);
+    // Output k needs inputs [k × D + reach.first, k × D + reach.last) of the span.
+    const dsp::SampleRange reach = dsp::inputFor(plan.filter, 0, 1);
+    const auto d = static_cast<std::int64_t>(plan.filter.decimation());
+    const auto first = static_cast<std::int64_t>(plan.first);
+    const auto frames = static_cast<std::int64_t>(recordingFrames_);
+    const auto outputs = static_cast<std::int64_t>(plan.outputFrames);
+    auto ceilDiv = [](std::int64_t a, std::int64_t b) {
+        return a >= 0 ? (a + b - 1) / b : -(-a / b);
+    };
+    auto floorDiv = [](std::int64_t a, std::int64_t b) {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    };
+    measuredFirst_ = std::clamp<std::int64_t>(ceilDiv(-first - reach.first, d), 0, outputs);
+    measuredLast_ = std::clamp<std::int64_t>(floorDiv(frames - first - reach.last, d) + 1,
+                                             measuredFirst_, outputs);
+    if (measuredFirst_ == measuredLast_) {
+        measuredFirst_ = 0;  // too short to have any: all of it
+        measuredLast_ = outputs;
+    }
     for (std::int64_t offset : plan.offsets) {
         shifts_.emplace_back(offset, plan.filter.inputRate);
     }
@@ -343,6 +394,28 @@ platform::Source& Extraction::channel(std::size_t k) {
 
 std::uint64_t Extraction::clipped(std::size_t k) const {
     return sources_[k]->clipped;
+}
+
+Extraction::Level Extraction::level(std::size_t k) const {
+    const ChannelSource& source = *sources_[k];
+    const std::int64_t made =
+        std::min<std::int64_t>(static_cast<std::int64_t>(next_), measuredLast_);
+    const double values =
+        2.0 * static_cast<double>(std::max<std::int64_t>(0, made - measuredFirst_));
+    return {source.peak, values > 0 ? std::sqrt(source.squares / values) : 0};
+}
+
+platform::Status Extraction::runThrough() {
+    measuring_ = true;
+    while (next_ < plan_.outputFrames) {
+        if (platform::Status made = produce(); !made) {
+            return made;
+        }
+        for (const std::unique_ptr<ChannelSource>& source : sources_) {
+            source->discard();
+        }
+    }
+    return {};
 }
 
 std::uint64_t Extraction::held() const {
@@ -403,6 +476,10 @@ void Extraction::make(Block& block) {
     std::vector<platform::Status> failed(threads_);
     const std::int64_t turn = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
+    // Each turn's level apart, summed in the turns' order after: the same for every thread count.
+    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
+    std::vector<double> turnPeak(turns * channels, 0);
+    std::vector<double> turnSquares(turns * channels, 0);
     // The block's turns go to whichever thread is free, so that a thread started late or slowed
     // by another program does not hold the others up. A turn is read and filtered with the real
     // samples before it as the filters' history; where it begins depends on the block alone.
@@ -418,11 +495,30 @@ void Extraction::make(Block& block) {
                 failed[t] = read;
                 return;
             }
+            const auto index = static_cast<std::size_t>((q0 - k0) / turn);
             for (std::size_t c = 0; c < channels; ++c) {
-                worker.chain.run(shifts_[c], raw.data(), q0, q1, out);
-                clipped[t][c] += worker.kernel.samples(
-                    reinterpret_cast<const float*>(out.data()), 2 * out.size(),
-                    static_cast<float>(plan_.gain), block.made[c].data() + 2 * (q0 - k0));
+                worker.chain.run(shifts_[c], raw.data(), q0, q1, out,
+                                 static_cast<std::int64_t>(plan_.first));
+                const auto gain = static_cast<float>(plan_.gains[c]);
+                if (!measuring_) {
+                    clipped[t][c] += worker.kernel.samples(
+                        reinterpret_cast<const float*>(out.data()), 2 * out.size(), gain,
+                        block.made[c].data() + 2 * (q0 - k0));
+                }
+                double peak = 0;
+                double squares = 0;
+                const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
+                const std::int64_t to = std::clamp(measuredLast_, from, q1);
+                for (std::int64_t i = from; i < to; ++i) {
+                    const std::complex<float> z = out[static_cast<std::size_t>(i - q0)];
+                    for (float x : {z.real(), z.imag()}) {
+                        double v = static_cast<double>(x * gain);
+                        peak = std::max(peak, std::abs(v));
+                        squares += v * v;
+                    }
+                }
+                turnPeak[index * channels + c] = peak;
+                turnSquares[index * channels + c] = squares;
             }
         }
     };
@@ -436,9 +532,15 @@ void Extraction::make(Block& block) {
         }
     }
     block.clipped.assign(channels, 0);
+    block.peak.assign(channels, 0);
+    block.squares.assign(channels, 0);
     for (std::size_t c = 0; c < channels; ++c) {
         for (unsigned t = 0; t < threads_; ++t) {
             block.clipped[c] += clipped[t][c];
+        }
+        for (std::size_t i = 0; i < turns; ++i) {
+            block.peak[c] = std::max(block.peak[c], turnPeak[i * channels + c]);
+            block.squares[c] += turnSquares[i * channels + c];
         }
     }
 }
@@ -461,6 +563,8 @@ platform::Status Extraction::produce() {
     for (std::size_t c = 0; c < sources_.size(); ++c) {
         sources_[c]->add(ahead_.made[c]);
         sources_[c]->clipped += ahead_.clipped[c];
+        sources_[c]->peak = std::max(sources_[c]->peak, ahead_.peak[c]);
+        sources_[c]->squares += ahead_.squares[c];
     }
     next_ = static_cast<std::uint64_t>(ahead_.last);
     if (next_ < plan_.outputFrames) {

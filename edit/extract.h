@@ -29,6 +29,8 @@ struct ExtractOptions {
     std::uint32_t width = 0;
     std::optional<std::uint32_t> rate;
     double gainDb = 0;
+    bool gainAuto =
+        false;  // --gain auto: each channel's peak put at -1 dBFS, found by a first pass
     CutPoint from{CutPoint::Kind::seconds, {0, 0}, 0, "0"};
     CutPoint to{CutPoint::Kind::end, {0, 0}, 0, "end"};
     std::optional<std::string> output;
@@ -38,8 +40,9 @@ struct ExtractPlan {
     dsp::ChannelFilter filter;
     std::uint64_t first = 0;  // the span's first frame
     std::uint64_t spanFrames = 0;
-    std::uint64_t outputFrames = 0;  // ceil(spanFrames / decimation)
-    double gain = 1;
+    std::uint64_t outputFrames = 0;     // ceil(spanFrames / decimation)
+    std::vector<double> gains;          // each channel's, as a factor
+    bool gainAuto = false;              // the gains are to be found by a first pass
     std::vector<std::int64_t> offsets;  // each channel's, from the recording's centre
     // Each channel's output: name, header, times; its one range is the channel's samples, input
     // 1 + k of the run (input 0 being the recording).
@@ -66,6 +69,17 @@ class Extraction {
     platform::Source& channel(std::size_t k);
     // The I and Q values limited to the 16-bit range so far.
     std::uint64_t clipped(std::size_t k) const;
+    // Channel k's level so far: the largest magnitude of its I and Q values after the gain and
+    // before the rounding, and their root mean square, on the 16-bit scale (full scale 32768).
+    // Only of the outputs made from the recording's own samples: within the filters' reach of
+    // its ends, the zeros beyond it make a step that a strong neighbour turns into a transient.
+    struct Level {
+        double peak = 0;
+        double rms = 0;
+    };
+    Level level(std::size_t k) const;
+    // Makes every block of every channel, keeping none of it: a first pass that finds the levels.
+    platform::Status runThrough();
     // The bytes the channels hold for their reader: about a block each, whatever the recording's
     // length (and none for a channel abandoned).
     std::uint64_t held() const;
@@ -81,6 +95,8 @@ class Extraction {
         std::int64_t last = 0;
         std::vector<std::vector<std::int16_t>> made;  // a channel's samples
         std::vector<std::uint64_t> clipped;           // and their values limited
+        std::vector<double> peak;                     // and their level
+        std::vector<double> squares;
         platform::Status status;
     };
     // Fills every channel's samples with the next block; a read error of the recording is kept.
@@ -98,8 +114,11 @@ class Extraction {
     std::uint64_t dataOffset_;
     std::uint64_t recordingFrames_;
     unsigned threads_;
-    std::uint64_t blockFrames_;  // output frames a block
-    std::uint64_t next_ = 0;     // the first output frame not yet made
+    std::uint64_t blockFrames_;       // output frames a block
+    bool measuring_ = false;          // a first pass: levels only, no samples made
+    std::int64_t measuredFirst_ = 0;  // the outputs [first, last) whose level counts
+    std::int64_t measuredLast_ = 0;
+    std::uint64_t next_ = 0;  // the first output frame not yet made
     std::vector<dsp::Shift> shifts_;
     // A thread's filters and buffers, kept from block to block: buffers freed and made again on
     // every block would cost every thread the system's remapping of their memory.

@@ -35,7 +35,7 @@ constexpr std::string_view USAGE =
     "       capwav-edit import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
     "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [-o OUT]\n"
     "       capwav-edit extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE]\n"
-    "                           [--gain DB] [--from FROM] [--to TO] [--threads N] [-o OUT]";
+    "                           [--gain DB|auto] [--from FROM] [--to TO] [--threads N] [-o OUT]";
 
 constexpr std::string_view HELP =
     "Makes new I/Q WAV recordings out of existing ones, every sample as it was, with the auxi's\n"
@@ -63,7 +63,9 @@ constexpr std::string_view HELP =
     "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
     "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
     "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
-    "         centre, or OUT); --gain lifts a quiet channel; --from and --to as for cut;\n"
+    "         centre, or OUT); 0.7 × width and more from the centre is 100 dB down; --gain\n"
+    "         lifts a quiet channel (auto: its peak to -1 dBFS), and the line gives its level;\n"
+    "         --from and --to as for cut;\n"
     "         --threads N (default: every core, at most 32) gives the same bytes for every N\n"
     "  --help, --version\n"
     "Exit status: 0 when every output was written, 1 when one could not be or the request does\n"
@@ -155,8 +157,9 @@ std::string lineFor(const Output& output) {
                 break;
         }
     }
-    return line + ", " + std::to_string(planned.frames) + " frames, " +
-           (planned.rf64 ? "RF64" : "RIFF") + output.note;
+    return line + ", " + std::to_string(planned.frames) +
+           (planned.frames == 1 ? " frame, " : " frames, ") + (planned.rf64 ? "RF64" : "RIFF") +
+           output.note;
 }
 
 std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& written,
@@ -334,6 +337,28 @@ std::optional<double> signedDecimal(std::string_view text) {
     return negative ? -number : number;
 }
 
+// "-23.4 dB", or "+6.0 dB" with its sign.
+std::string decibels(double db, bool signed_) {
+    char text[32];
+    std::snprintf(text, sizeof text, signed_ ? "%+.1f dB" : "%.1f dB", db + 0.0);
+    return text;
+}
+
+// A level on the 16-bit scale as the line gives it: "-23.4 dBFS", "-inf dBFS" for silence.
+std::string dbfs(double level) {
+    if (level <= 0) {
+        return "-inf dBFS";
+    }
+    return decibels(20 * std::log10(level / 32768), false) + "FS";
+}
+
+// The gain that puts a channel's peak at -1 dBFS, at most +60 dB (silence gets the most).
+double autoGain(double peak) {
+    const double most = 1000;  // +60 dB
+    const double target = 32768 * std::pow(10.0, -1.0 / 20);
+    return peak > 0 ? std::min(most, target / peak) : most;
+}
+
 int runExtract(const std::string& file, const ExtractOptions& options, unsigned threads,
                platform::Disk& disk, std::ostream& out, bool showProgress) {
     std::optional<OpenInputs> open = openAll({file}, disk, out);
@@ -346,13 +371,25 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
         out << refusal->message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+    ExtractPlan& plan = std::get<ExtractPlan>(planned);
     for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
         for (std::size_t j = 0; j < k; ++j) {
             if (plan.outputs[j].planned.path == plan.outputs[k].planned.path) {
                 return wrongCommand(out,
                                     "two channels would both be " + plan.outputs[k].planned.path);
             }
+        }
+    }
+    if (plan.gainAuto) {
+        // A first pass finds each channel's peak; the second puts it at -1 dBFS.
+        Extraction measuring(*open->sources.front(), input.recording, plan, threads);
+        if (platform::Status measured = measuring.runThrough(); !measured) {
+            out << file << ": cannot be read: " << platform::reasonOf(measured.failure())
+                << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+        for (std::size_t k = 0; k < plan.gains.size(); ++k) {
+            plan.gains[k] = autoGain(measuring.level(k).peak);
         }
     }
     Extraction extraction(*open->sources.front(), input.recording, plan, threads);
@@ -379,10 +416,15 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
             continue;
         }
         out << lineFor(plan.outputs[k]);
+        if (plan.gainAuto) {
+            out << ", gain " << decibels(20 * std::log10(plan.gains[k]), true);
+        }
+        Extraction::Level level = extraction.level(k);
+        out << ", peak " << dbfs(level.peak) << ", RMS " << dbfs(level.rms);
         if (std::uint64_t clipped = extraction.clipped(k)) {
             out << ", " << clipped << (clipped == 1 ? " sample" : " samples") << " clipped";
         }
-        out << std::endl;
+        out << plan.outputs[k].remarks << std::endl;
     }
     return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
 }
@@ -400,6 +442,10 @@ int extractCommand(Command& command, platform::Disk& disk, std::ostream& out, bo
             }
         } else {
             std::optional<std::int64_t> offset = interop::parseHertz(value, true);
+            if (!offset && value.find('.') != std::string::npos &&
+                value.find_first_not_of("+-0123456789.kMGHz") == std::string::npos) {
+                return wrongCommand(out, "an offset must be whole hertz: " + value);
+            }
             if (!offset || *offset < -static_cast<std::int64_t>(MAX_FREQUENCY) ||
                 *offset > static_cast<std::int64_t>(MAX_FREQUENCY)) {
                 return wrongCommand(out, "not an offset in hertz: " + value);
@@ -424,10 +470,16 @@ int extractCommand(Command& command, platform::Disk& disk, std::ostream& out, bo
     if (command.rate && !(options.rate = hertzIn(*command.rate, wav::MAX_SAMPLE_RATE_HZ))) {
         return wrongCommand(out, "not a rate of 1 to 1073741823 Hz: " + *command.rate);
     }
-    if (command.gain) {
+    if (command.gain && *command.gain == "auto") {
+        options.gainAuto = true;
+    } else if (command.gain) {
         std::optional<double> gain = signedDecimal(*command.gain);
         if (!gain) {
             return wrongCommand(out, "not a gain in dB: " + *command.gain);
+        }
+        // Full scale times the gain rounds to 0: nothing of any channel would be left.
+        if (32768 * std::pow(10.0, *gain / 20) < 0.5) {
+            return wrongCommand(out, "a gain of " + *command.gain + " dB leaves every sample 0");
         }
         options.gainDb = *gain;
     }

@@ -66,7 +66,7 @@ const EditCase EDIT_CASES[] = {
      {{"rec.cut.wav", spanOf(DATA, 250, 9750)}}},
     {"cut by date and time, options before the operands",
      {"cut", "-o", "x.wav", "--", "rec.wav", "2026-12-22T17:36:12.749Z", "end"},
-     "x.wav: 2026-12-22T17:36:12.749Z to 2026-12-22T17:36:12.750Z, 1 frames, RIFF\n",
+     "x.wav: 2026-12-22T17:36:12.749Z to 2026-12-22T17:36:12.750Z, 1 frame, RIFF\n",
      {{"x.wav", spanOf(DATA, 9999, 1)}}},
     {"a cut that the recording does not hold",
      {"cut", "rec.wav", "9", "11"},

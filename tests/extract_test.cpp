@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "dsp/channel.h"
 #include "dsp/shift.h"
 #include "tests/scratch.h"
+#include "wav/little_endian.h"
 
 namespace {
 
@@ -68,7 +70,10 @@ std::string library(const std::vector<std::int16_t>& iq, std::int64_t offset, st
         span.push_back(inside ? iq[2 * at + 1] : 0);
     }
     std::vector<std::complex<float>> shifted(span.size() / 2);
-    dsp::Shift(offset, RATE).apply(span.data(), shifted.size(), need.first, shifted.data());
+    // The shift's phase counts from the recording's first frame, whatever the span.
+    dsp::Shift(offset, RATE)
+        .apply(span.data(), shifted.size(), need.first + static_cast<std::int64_t>(first),
+               shifted.data());
     std::vector<std::complex<float>> out;
     dsp::ChannelChain(filter, dsp::bestKernel()).run(shifted, 0, outputs, out);
     std::string bytes;
@@ -96,7 +101,7 @@ TEST(Extract, AChannelIsWhatTheLibraryMakesOfItsSamples) {
     EXPECT_EQ(result.output, testing_support::consoleText(
                                  "pass.137540000Hz.wav: 2026-12-22T08:30:00.000Z to "
                                  "2026-12-22T08:30:00.250Z, 6000 frames, RIFF; 137540000 Hz, "
-                                 "24000 Hz from 240000 Hz\n"));
+                                 "24000 Hz from 240000 Hz, peak -11.1 dBFS, RMS -14.2 dBFS\n"));
     const std::string expected = channelWave(library(IQ, 40'000, 0, FRAMES), 137'540'000, START);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("pass.137540000Hz.wav"), expected));
 
@@ -117,13 +122,14 @@ TEST(Extract, AChannelIsWhatTheLibraryMakesOfItsSamples) {
         channelWave(library(IQ, 40'000, 0, FRAMES, std::pow(10.0, 6.5 / 20)), 137'540'000, START)));
 }
 
-// At the recording's own rate nothing is filtered: with no offset, the recording comes back.
+// At the recording's own rate, with a band whose neighbours lie past the recording's own,
+// nothing is filtered: with no offset, the recording comes back.
 TEST(Extract, AtTheRecordingsOwnRateAndCentreTheRecordingComesBack) {
     Scratch scratch;
     scratch.write("pass.wav", REC);
     testing_support::RunResult result =
-        scratch.runEdit({"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "240k",
-                         "-o", "same.wav"});
+        scratch.runEdit({"extract", "pass.wav", "--offset", "0", "--width", "200k", "--rate",
+                         "240k", "-o", "same.wav"});
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("same.wav"), REC));
 }
@@ -247,7 +253,8 @@ TEST(Extract, ASpanOfPartOfDFramesEndsInAFrameOfItsOwn) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output, testing_support::consoleText(
                                  "short.wav: 2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.004Z, "
-                                 "101 frames, RIFF; 137540000 Hz, 24000 Hz from 240000 Hz\n"));
+                                 "101 frames, RIFF; 137540000 Hz, 24000 Hz from 240000 Hz, peak "
+                                 "-11.1 dBFS, RMS -14.2 dBFS\n"));
     EXPECT_TRUE(testing_support::sameBytes(
         scratch.read("short.wav"), channelWave(library(IQ, 40'000, 0, 1005), 137'540'000, START)));
 }
@@ -281,6 +288,179 @@ TEST(Extract, ClippedValuesAreCountedOnEveryThread) {
     EXPECT_EQ(lines[0].find(", 0 samples clipped"), std::string::npos) << lines[0];
 }
 
+// A recording at `rate` of complex tones, each at its frequency from the centre with its
+// amplitude, rounded to 16 bits.
+std::string tones(std::uint32_t rate, std::uint64_t frames,
+                  const std::vector<std::pair<double, double>>& parts) {
+    std::string bytes;
+    for (std::uint64_t n = 0; n < frames; ++n) {
+        double i = 0;
+        double q = 0;
+        for (auto [f, a] : parts) {
+            double angle = 2 * std::numbers::pi * f * static_cast<double>(n) / rate;
+            i += a * std::cos(angle);
+            q += a * std::sin(angle);
+        }
+        bytes += testing_support::sample16(static_cast<std::int32_t>(std::lround(i)));
+        bytes += testing_support::sample16(static_cast<std::int32_t>(std::lround(q)));
+    }
+    return bytes;
+}
+
+// The output's I/Q samples after its 218-byte header, as complex numbers.
+std::vector<std::complex<double>> samplesOf(const std::string& file) {
+    std::vector<std::complex<double>> out;
+    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
+        auto value = [&](std::size_t k) {
+            return static_cast<double>(static_cast<std::int16_t>(
+                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
+        };
+        out.emplace_back(value(at), value(at + 2));
+    }
+    return out;
+}
+
+// The amplitude of what lies at `f` Hz of samples at `rate`, by correlation, far from the edges.
+double amplitudeAt(const std::vector<std::complex<double>>& x, double f, double rate) {
+    std::size_t skip = x.size() / 8;
+    std::complex<double> sum = 0;
+    for (std::size_t k = skip; k + skip < x.size(); ++k) {
+        sum += x[k] * std::polar(1.0, -2 * std::numbers::pi * f * static_cast<double>(k) / rate);
+    }
+    return std::abs(sum) / static_cast<double>(x.size() - 2 * skip);
+}
+
+// A channel's neighbours, 0.7 × width and more from its centre, are gone at every rate: the
+// default, higher ones where the width used to guard only against folding, and the recording's
+// own. Each tone of 30000 is measured where it lands, lifted by 40 dB so that 100 dB down is
+// above the 16-bit step; a tone in the band comes through at its level.
+TEST(Extract, NeighboursFromSevenTenthsOfTheWidthAreGoneAtEveryRate) {
+    struct Case {
+        std::uint32_t rate;
+        const char* width;
+        const char* outputRate;  // or the default
+        double tone;             // from the channel's centre
+        bool passes;
+    } cases[] = {
+        {240'000, "20k", nullptr, 14'000, false},  // the default rate, 24 kHz
+        {240'000, "16k", "48k", 12'500, false},    // passed at 0 dB before
+        {240'000, "16k", "48k", 25'000, false},    // -7.6 dB before
+        {240'000, "16k", "48k", 7'900, true},
+        {240'000, "16k", "240k", 11'200, false},  // no decimation: a full-rate filter
+        {240'000, "16k", "240k", 60'000, false},
+        {240'000, "16k", "240k", -7'900, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " at " + (c.outputRate ? c.outputRate : "default") +
+                     ", a tone at " + std::to_string(c.tone));
+        Scratch scratch;
+        const std::int64_t offset = -20'000;
+        scratch.write("rec.wav",
+                      testing_support::capwavWave(tones(c.rate, 48'000, {{offset + c.tone, 30000}}),
+                                                  c.rate, CENTRE, START, START));
+        std::vector<std::string> arguments = {
+            "extract", "rec.wav", "--offset", "-20k",
+            "--width", c.width,   "--gain",   c.passes ? "0" : "40",
+            "-o",      "out.wav"};
+        if (c.outputRate) {
+            arguments.insert(arguments.end(), {"--rate", c.outputRate});
+        }
+        testing_support::RunResult result = scratch.runEdit(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        const std::string file = scratch.read("out.wav");
+        double outRate = wav::u32At(file, 24);
+        double lands = std::remainder(c.tone, outRate);
+        double level = 20 * std::log10(amplitudeAt(samplesOf(file), lands, outRate) / 30000);
+        if (c.passes) {
+            EXPECT_NEAR(level, 0, 0.05);
+        } else {
+            EXPECT_LT(level - 40, -100);
+        }
+    }
+}
+
+// Extracts of adjacent spans that split at a multiple of D, joined, are the whole extract: the
+// shift's phase is counted from the recording's first frame.
+TEST(Extract, AdjacentSpansJoinIntoTheWhole) {
+    Scratch scratch;
+    scratch.write("pass.wav", REC);
+    for (auto [from, to, name] : {std::tuple{"0", "0.125", "a.wav"},
+                                  {"0.125", "end", "b.wav"},
+                                  {"0", "end", "whole.wav"}}) {
+        ASSERT_EQ(scratch
+                      .runEdit({"extract", "pass.wav", "--offset", "40.001k", "--width", "20k",
+                                "--from", from, "--to", to, "-o", name})
+                      .exitStatus,
+                  0);
+    }
+    ASSERT_EQ(scratch.runEdit({"join", "-o", "joined.wav", "a.wav", "b.wav"}).exitStatus, 0);
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("joined.wav"), scratch.read("whole.wav")));
+}
+
+// A channel whose centre would be at or below 0 Hz is refused; where the recording has no centre
+// to set, the channel's auxi still has its times from frames.
+TEST(Extract, ACentreThatCannotBeWrittenAndTimesFromFrames) {
+    Scratch scratch;
+    scratch.write("low.wav", testing_support::capwavWave(bytesOf(IQ), RATE, 50'000, START,
+                                                         START + milliseconds{250}));
+    testing_support::RunResult below = scratch.runEdit(
+        {"extract", "low.wav", "--offset", "-60k", "--width", "16k", "--from", "0.05"});
+    EXPECT_EQ(below.exitStatus, 1);
+    EXPECT_EQ(below.output, testing_support::consoleText(
+                                "low.wav: a channel at -10000 Hz cannot be written: its centre "
+                                "must be from 1 to 4294967295 Hz\n"));
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"low.wav"});
+
+    scratch.write("none.wav", testing_support::capwavWave(bytesOf(IQ), RATE, 0, START,
+                                                          START + milliseconds{250}));
+    testing_support::RunResult span = scratch.runEdit(
+        {"extract", "none.wav", "--offset", "40k", "--width", "20k", "--from", "0.05"});
+    EXPECT_EQ(span.exitStatus, 0) << span.output;
+    EXPECT_TRUE(span.output.starts_with(testing_support::consoleText(
+        "none.channel1.wav: 2026-12-22T08:30:00.050Z to 2026-12-22T08:30:00.250Z, 4800 frames, "
+        "RIFF; offset 40000 Hz, 24000 Hz from 240000 Hz")))
+        << span.output;
+    testing_support::WaveTimes times =
+        testing_support::readWaveTimes(scratch.read("none.channel1.wav"));
+    EXPECT_EQ(times.start, START + milliseconds{50});
+    EXPECT_EQ(times.stop, START + milliseconds{250});
+}
+
+// The line gives each channel's level; --gain auto puts a weak channel's peak at -1 dBFS.
+TEST(Extract, TheLevelOnTheLineAndAnAutomaticGain) {
+    Scratch scratch;
+    const double weak = 32768 * std::pow(10.0, -55.0 / 20);  // -55 dBFS
+    scratch.write("weak.wav", testing_support::capwavWave(
+                                  tones(RATE, 120'000, {{42'000, weak}, {-61'000, 20000}}), RATE,
+                                  CENTRE, START, START + milliseconds{500}));
+    testing_support::RunResult plain = scratch.runEdit(
+        {"extract", "weak.wav", "--offset", "40k", "--width", "20k", "-o", "plain.wav"});
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_NE(plain.output.find(", peak -55.0 dBFS, RMS -58.0 dBFS\n"), std::string::npos)
+        << plain.output;
+    testing_support::RunResult automatic =
+        scratch.runEdit({"extract", "weak.wav", "--offset", "40k", "--width", "20k", "--gain",
+                         "auto", "-o", "auto.wav"});
+    EXPECT_EQ(automatic.exitStatus, 0);
+    EXPECT_NE(automatic.output.find(", gain +54.0 dB"), std::string::npos) << automatic.output;
+    EXPECT_NE(automatic.output.find(", peak -1.0 dBFS, RMS -"), std::string::npos)
+        << automatic.output;
+    // The peak of the samples made from the recording's own, away from its ends.
+    std::vector<std::complex<double>> out = samplesOf(scratch.read("auto.wav"));
+    double peak = 0;
+    for (std::size_t k = out.size() / 20; k < out.size() - out.size() / 20; ++k) {
+        peak = std::max({peak, std::abs(out[k].real()), std::abs(out[k].imag())});
+    }
+    EXPECT_NEAR(20 * std::log10(peak / 32768), -1, 0.1);
+
+    testing_support::RunResult silent = scratch.runEdit(
+        {"extract", "weak.wav", "--offset", "40k", "--width", "20k", "--gain", "-1000"});
+    EXPECT_EQ(silent.exitStatus, 2);
+    EXPECT_TRUE(silent.output.starts_with(
+        testing_support::consoleText("capwav-edit: a gain of -1000 dB leaves every sample 0\n")))
+        << silent.output;
+}
+
 // All the channels are open together; one that cannot be made leaves nothing of itself, and the
 // others are committed.
 TEST(Extract, AChannelThatFailsLeavesTheOthers) {
@@ -295,7 +475,8 @@ TEST(Extract, AChannelThatFailsLeavesTheOthers) {
         << result.output;
     EXPECT_TRUE(result.output.ends_with(testing_support::consoleText(
         "pass.137439000Hz.wav: 2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.250Z, 6000 "
-        "frames, RIFF; 137439000 Hz, 24000 Hz from 240000 Hz\n")))
+        "frames, RIFF; 137439000 Hz, 24000 Hz from 240000 Hz, peak -16.3 dBFS, RMS -19.3 "
+        "dBFS\n")))
         << result.output;
     EXPECT_TRUE(std::filesystem::is_directory(scratch.path("pass.137540000Hz.wav")));
     EXPECT_TRUE(testing_support::sameBytes(

@@ -198,7 +198,7 @@ const ImportCase IMPORT_CASES[] = {
      },
      {"import", "HDSDR_20170821_180000Z_7086kHz.sigmf-data", "--rate", "96k"},
      "HDSDR_20170821_180000Z_7086kHz.wav: 2017-08-21T18:00:00.000Z to 2017-08-21T18:00:00.000Z, "
-     "1 frames, RIFF; 7074000 Hz, 96000 Hz, frequency from the file, rate from the option, start from the name\n",
+     "1 frame, RIFF; 7074000 Hz, 96000 Hz, frequency from the file, rate from the option, start from the name\n",
      {{"HDSDR_20170821_180000Z_7086kHz.wav",
        testing_support::capwavWave(std::string("\x34\x12\xFE\xFF", 4), 96000, 7'074'000,
                                    Instant{sys_days{2017y / 8 / 21}} + 18h,
