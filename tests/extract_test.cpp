@@ -212,6 +212,13 @@ TEST(Extract, WhatIsRefusedSaysWhy) {
          "divided by a whole number, at least 1.2 times the band): the nearest are 24000 Hz and "
          "30000 Hz\n",
          1},
+        {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "250k"},
+         "pass.wav: 250000 Hz is not a rate this recording gives a band of 20000 Hz (240000 Hz "
+         "divided by a whole number, at least 1.2 times the band): the nearest is 240000 Hz\n",
+         1},
+        {{"extract", "pass.wav", "--offset", "123.4567k", "--width", "20k"},
+         "capwav-edit: an offset must be whole hertz: 123.4567k\n",
+         2},
         {{"extract", "bare.wav", "--centre", "137.5M", "--width", "20k"},
          "bare.wav: --centre needs the recording's centre, and it has no binary auxi that gives "
          "one: give --offset\n",
@@ -424,6 +431,22 @@ TEST(Extract, ACentreThatCannotBeWrittenAndTimesFromFrames) {
         testing_support::readWaveTimes(scratch.read("none.channel1.wav"));
     EXPECT_EQ(times.start, START + milliseconds{50});
     EXPECT_EQ(times.stop, START + milliseconds{250});
+}
+
+// A recording whose data ends before its header says, or runs past it, is extracted from what it
+// holds, and the line says so.
+TEST(Extract, DataThatDoesNotEndWhereTheHeaderSaysIsSaid) {
+    Scratch scratch;
+    std::string truncated = REC.substr(0, 218 + 4 * 24'000);
+    scratch.write("short.wav", truncated);
+    testing_support::RunResult result = scratch.runEdit(
+        {"extract", "short.wav", "--offset", "40k", "--width", "20k", "-o", "out.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.output.ends_with(
+        testing_support::consoleText(", from the 96000 bytes present of the 240000 its header "
+                                     "declares\n")))
+        << result.output;
+    EXPECT_EQ(scratch.read("out.wav").size(), 218u + 4 * 2'400);
 }
 
 // The line gives each channel's level; --gain auto puts a weak channel's peak at -1 dBFS.
