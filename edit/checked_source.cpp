@@ -18,7 +18,7 @@ CheckedSource::CheckedSource(platform::Source& data, std::uint64_t begin, std::u
 platform::Expected<std::size_t> CheckedSource::read(std::span<std::byte> buffer) {
     if (!verdict_ && position_ > hashed_ && position_ <= end_) {
         if (platform::Status gap = digestUpTo(position_); !gap) {
-            return gap.failure();
+            return gap.error();
         }
     }
     platform::Expected<std::size_t> count = data_.readAt(position_, buffer);
@@ -34,9 +34,9 @@ platform::Expected<std::size_t> CheckedSource::read(std::span<std::byte> buffer)
     return count;
 }
 
-bool CheckedSource::seek(std::uint64_t offset) {
+platform::Status CheckedSource::seek(std::uint64_t offset) {
     position_ = offset;
-    return true;
+    return {};
 }
 
 platform::Status CheckedSource::digestUpTo(std::uint64_t until) {
@@ -47,7 +47,7 @@ platform::Status CheckedSource::digestUpTo(std::uint64_t until) {
         platform::Expected<std::size_t> count =
             data_.readAt(hashed_, std::span{buffer}.first(want));
         if (!count) {
-            return count.failure();
+            return count.error();
         }
         if (*count == 0) {
             return platform::Failure{platform::Failure::Kind::endedEarly};

@@ -29,7 +29,7 @@ class CheckedSource final : public platform::Source {
                                            std::span<std::byte> buffer) override {
         return data_.readAt(offset, buffer);
     }
-    bool seek(std::uint64_t offset) override;
+    platform::Status seek(std::uint64_t offset) override;
     // The bytes not yet read (a header, what follows the last whole frame, or the parts after
     // this one) are read into the digest, which must then match.
     platform::Status finished() override;

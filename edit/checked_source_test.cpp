@@ -15,7 +15,7 @@ std::string sha512Of(const std::string& bytes) {
 
 // Reads [from, from + count) in order, as the executor's copy does.
 std::string readRange(platform::Source& source, std::uint64_t from, std::size_t count) {
-    EXPECT_TRUE(source.seek(from));
+    EXPECT_TRUE(static_cast<bool>(source.seek(from)));
     std::string got(count, '\0');
     std::size_t done = 0;
     while (done < count) {
@@ -53,7 +53,7 @@ TEST(CheckedSource, TheDigestIsOfTheWholeDataReadOnce) {
         platform::Status verdict = checked.finished();
         EXPECT_EQ(static_cast<bool>(verdict), changed == std::string::npos);
         if (!verdict) {
-            EXPECT_EQ(verdict.failure().kind, platform::Failure::Kind::changed);
+            EXPECT_EQ(verdict.error().kind, platform::Failure::Kind::changed);
         }
         EXPECT_EQ(static_cast<bool>(checked.finished()), static_cast<bool>(verdict));
     }

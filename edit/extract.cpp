@@ -222,7 +222,7 @@ class Extraction::ChannelSource final : public platform::Source {
     platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
         while (head_ == samples.size() && owner_.next_ < owner_.plan_.outputFrames) {
             if (platform::Status made = owner_.produce(); !made) {
-                return made.failure();
+                return made.error();
             }
         }
         std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
@@ -257,7 +257,12 @@ class Extraction::ChannelSource final : public platform::Source {
     platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
         return platform::Failure{platform::Failure::Kind::endedEarly};  // read in order only
     }
-    bool seek(std::uint64_t offset) override { return offset == 0; }
+    platform::Status seek(std::uint64_t offset) override {
+        if (offset != 0) {
+            return platform::Failure{platform::Failure::Kind::readInOrder};
+        }
+        return {};
+    }
 
     // Drops what is made and not yet read: a pass that only measures keeps nothing.
     void discard() {
@@ -447,7 +452,7 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
             dataOffset_ + at, std::span{bytes + (static_cast<std::int64_t>(at) - 4 * low),
                                         static_cast<std::size_t>(end - at)});
         if (!got) {
-            return got.failure();
+            return got.error();
         }
         if (*got == 0) {
             return platform::Failure{platform::Failure::Kind::endedEarly};

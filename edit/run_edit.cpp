@@ -384,7 +384,7 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
         // A first pass finds each channel's peak; the second puts it at -1 dBFS.
         Extraction measuring(*open->sources.front(), input.recording, plan, threads);
         if (platform::Status measured = measuring.runThrough(); !measured) {
-            out << file << ": cannot be read: " << platform::reasonOf(measured.failure())
+            out << file << ": cannot be read: " << platform::reasonOf(measured.error())
                 << std::endl;
             return EXIT_NOT_WRITTEN;
         }

@@ -63,7 +63,7 @@ std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
     if (!written) {
         problem = true;
         return "  sigmf: " + metaPath +
-               " could not be written: " + platform::reasonOf(written.failure()) + "\n";
+               " could not be written: " + platform::reasonOf(written.error()) + "\n";
     }
     return "  sigmf: " + metaPath + "\n";
 }

@@ -73,7 +73,7 @@ std::string writeWaterfall(const std::string& path, const wav::WaveReport& repor
     if (!written) {
         problem = true;
         return "  waterfall: " + picturePath +
-               " could not be written: " + platform::reasonOf(written.failure()) + "\n";
+               " could not be written: " + platform::reasonOf(written.error()) + "\n";
     }
     std::string line = "  waterfall: " + picturePath;
     if (report.data->present < report.data->declared) {

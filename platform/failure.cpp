@@ -10,6 +10,8 @@ std::string reasonOf(const Failure& failure) {
             return "it ended early";
         case Failure::Kind::leadsToInput:
             return "the name leads to the file it is made from";
+        case Failure::Kind::readInOrder:
+            return "it can only be read in order";
         case Failure::Kind::changed:
             return "the data's sha512 does not match its metadata: the data has changed";
         case Failure::Kind::system:

@@ -2,6 +2,8 @@
 // the programs that print can name the reason as the system words it.
 #pragma once
 
+#include "platform/expected.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@ struct Failure {
         endedEarly,      // a file that ended before the length it had when it was opened
         leadsToInput,    // an output's name that leads to the file it is made from
         changed,         // data whose digest is not the one its metadata gives
+        readInOrder,     // a source made as it is read, which cannot be read from elsewhere
     };
     Kind kind = Kind::system;
     std::uint32_t code = 0;
@@ -37,38 +40,7 @@ std::string reasonOf(const Failure& failure);
 // The system's words for one of its codes (strerror on POSIX, FormatMessageW on Windows).
 std::string systemReason(std::uint32_t code);
 
-// A call that hands back nothing but whether it was done, and why not.
-class [[nodiscard]] Status {
-  public:
-    Status() = default;
-    Status(Failure failure) : failure_(failure) {}  // NOLINT: a failure is a failed status
-    explicit operator bool() const { return !failure_; }
-    // Only for a status that failed.
-    const Failure& failure() const { return *failure_; }
-
-  private:
-    std::optional<Failure> failure_;
-};
-
-// A call that hands back a value, or why there is none.
-template <typename T>
-class [[nodiscard]] Expected {
-  public:
-    Expected(T value) : value_(std::move(value)) {}   // NOLINT: a value is a success
-    Expected(Failure failure) : failure_(failure) {}  // NOLINT: a failure is a failure
-    explicit operator bool() const { return value_.has_value(); }
-    bool has_value() const { return value_.has_value(); }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    T value_or(T otherwise) const { return value_.value_or(std::move(otherwise)); }
-    // Only for a call that failed.
-    const Failure& failure() const { return failure_; }
-
-  private:
-    std::optional<T> value_;
-    Failure failure_{};
-};
+// Done, or why not.
+using Status = Expected<void, Failure>;
 
 }  // namespace platform

@@ -22,13 +22,13 @@ CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length,
             static_cast<std::size_t>(std::min<std::uint64_t>(length - copied, buffer.size()));
         Expected<std::size_t> count = source.read(buffer.first(want));
         if (!count) {
-            return {CopyError::read, count.failure()};
+            return {CopyError::read, count.error()};
         }
         if (*count == 0) {
             return {CopyError::read, {Failure::Kind::endedEarly}};
         }
         if (Status written = sink.write(buffer.first(*count)); !written) {
-            return {CopyError::write, written.failure()};
+            return {CopyError::write, written.error()};
         }
         copied += *count;
     }
@@ -46,7 +46,7 @@ Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::
         return written;
     }
     Expected<FileId> committed = created.sink->commit();
-    return committed ? Status{} : Status{committed.failure()};
+    return committed ? Status{} : Status{committed.error()};
 }
 
 }  // namespace platform

@@ -40,8 +40,8 @@ class Source {
     virtual Expected<std::size_t> read(std::span<std::byte> buffer) = 0;
     // The same at `offset`, for readers that seek; the position read() uses may move.
     virtual Expected<std::size_t> readAt(std::uint64_t offset, std::span<std::byte> buffer) = 0;
-    // Moves the position read() and a copy start from; false where it cannot.
-    virtual bool seek(std::uint64_t /*offset*/) { return false; }
+    // Moves the position read() and a copy start from, or says why it cannot.
+    virtual Status seek(std::uint64_t /*offset*/) { return Failure{Failure::Kind::readInOrder}; }
     // The operating system's handle where the kernel may copy from it directly.
     virtual std::intptr_t nativeHandle() const { return NO_HANDLE; }
     // Nothing more will be read from it: whatever it holds for later reads may go.

@@ -98,8 +98,11 @@ class PosixSource final : public Source {
         return static_cast<std::size_t>(count);
     }
 
-    bool seek(std::uint64_t offset) override {
-        return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    Status seek(std::uint64_t offset) override {
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            return Failure::lastSystemError();
+        }
+        return {};
     }
 
     std::intptr_t nativeHandle() const override { return fd_; }

@@ -82,10 +82,13 @@ class WindowsSource final : public Source {
         return static_cast<std::size_t>(count);
     }
 
-    bool seek(std::uint64_t offset) override {
+    Status seek(std::uint64_t offset) override {
         LARGE_INTEGER to{};
         to.QuadPart = static_cast<LONGLONG>(offset);
-        return ::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+        if (::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) == 0) {
+            return Failure::lastSystemError();
+        }
+        return {};
     }
 
   private:

@@ -253,7 +253,7 @@ class PosixSink final : public Sink {
                 break;
         }
         if (!placed) {
-            return placed.failure();
+            return placed.error();
         }
         if (placement_ != Placement::asItStands) {
             flushDirectory(directoryOf(target_));
@@ -277,8 +277,8 @@ class PosixSink final : public Sink {
     // and says so.
     Status flushDevice() const {
         Status flushed = flushData(fd_);
-        if (!flushed && (flushed.failure().code == EINVAL || flushed.failure().code == ENOTSUP ||
-                         flushed.failure().code == EROFS)) {
+        if (!flushed && (flushed.error().code == EINVAL || flushed.error().code == ENOTSUP ||
+                         flushed.error().code == EROFS)) {
             return {};
         }
         return flushed;
@@ -291,7 +291,7 @@ class PosixSink final : public Sink {
     }
 
     static bool exists(const Status& status) {
-        return !status && status.failure().code == EEXIST;
+        return !status && status.error().code == EEXIST;
     }
 
     Status commitUnnamed() {

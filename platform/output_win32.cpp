@@ -97,10 +97,10 @@ class WindowsSink final : public Sink {
         Status closed = ::CloseHandle(handle_) ? Status{} : Status{Failure::lastSystemError()};
         handle_ = INVALID_HANDLE_VALUE;
         if (!placed) {
-            return placed.failure();
+            return placed.error();
         }
         if (!closed) {
-            return closed.failure();
+            return closed.error();
         }
         return *id;
     }

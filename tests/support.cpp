@@ -85,9 +85,9 @@ platform::Expected<std::size_t> MemorySource::readAt(std::uint64_t offset,
     return count;
 }
 
-bool MemorySource::seek(std::uint64_t offset) {
+platform::Status MemorySource::seek(std::uint64_t offset) {
     position_ = offset;
-    return true;
+    return {};
 }
 
 namespace {
@@ -106,7 +106,7 @@ class UnreadableSource final : public platform::Source {
                                            std::span<std::byte> buffer) override {
         return real_->readAt(offset, buffer);
     }
-    bool seek(std::uint64_t offset) override { return real_->seek(offset); }
+    platform::Status seek(std::uint64_t offset) override { return real_->seek(offset); }
 
   private:
     std::unique_ptr<platform::Source> real_;
@@ -161,9 +161,9 @@ class ShortenedSource final : public platform::Source {
         return real_->readAt(offset, buffer.first(static_cast<std::size_t>(
                                          std::min<std::uint64_t>(buffer.size(), kept_ - offset))));
     }
-    bool seek(std::uint64_t offset) override {
+    platform::Status seek(std::uint64_t offset) override {
         position_ = offset;
-        return true;
+        return {};
     }
 
   private:

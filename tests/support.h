@@ -46,7 +46,7 @@ class MemorySource final : public platform::Source {
     platform::Expected<std::size_t> read(std::span<std::byte> buffer) override;
     platform::Expected<std::size_t> readAt(std::uint64_t offset,
                                            std::span<std::byte> buffer) override;
-    bool seek(std::uint64_t offset) override;
+    platform::Status seek(std::uint64_t offset) override;
 
   private:
     std::string bytes_;

@@ -143,11 +143,11 @@ Started start(const PlannedOutput& output, std::span<platform::Source* const> in
     if (platform::Status reserved =
             created.sink->reserve(output.header.size() + output.dataBytes());
         !reserved) {
-        return {nullptr, {WriteOutcome::writeFailed, reserved.failure()}};
+        return {nullptr, {WriteOutcome::writeFailed, reserved.error()}};
     }
     if (platform::Status written = created.sink->write(std::as_bytes(std::span{output.header}));
         !written) {
-        return {nullptr, {WriteOutcome::writeFailed, written.failure()}};
+        return {nullptr, {WriteOutcome::writeFailed, written.error()}};
     }
     return {std::move(created.sink), {}};
 }
@@ -155,7 +155,7 @@ Started start(const PlannedOutput& output, std::span<platform::Source* const> in
 Written committed(platform::Sink& sink) {
     platform::Expected<platform::FileId> placed = sink.commit();
     if (!placed) {
-        return {WriteOutcome::writeFailed, placed.failure()};
+        return {WriteOutcome::writeFailed, placed.error()};
     }
     return {};
 }
@@ -175,8 +175,8 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
     std::uint64_t clipped = 0;
     for (const InputRange& range : output.ranges) {
         platform::Source& input = *inputs[range.input];
-        if (!input.seek(range.offset)) {
-            return {WriteOutcome::readFailed, platform::Failure::lastSystemError(), range.input};
+        if (platform::Status moved = input.seek(range.offset); !moved) {
+            return {WriteOutcome::readFailed, moved.error(), range.input};
         }
         std::optional<ConvertingSource> converted;
         if (range.format != SampleFormat::signed16) {
@@ -200,7 +200,7 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
     }
     for (const InputRange& range : output.ranges) {
         if (platform::Status checked = inputs[range.input]->finished(); !checked) {
-            return {WriteOutcome::readFailed, checked.failure(), range.input};
+            return {WriteOutcome::readFailed, checked.error(), range.input};
         }
     }
     Written written = committed(*sink);
@@ -255,9 +255,10 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
             }
             const InputRange& range = ranges[rangeAt[k]];
             platform::Source& input = *inputs[range.input];
-            if (doneInRange[k] == 0 && !input.seek(range.offset)) {
-                results[k] = {WriteOutcome::readFailed, platform::Failure::lastSystemError(),
-                              range.input};
+            platform::Status moved =
+                doneInRange[k] == 0 ? input.seek(range.offset) : platform::Status{};
+            if (!moved) {
+                results[k] = {WriteOutcome::readFailed, moved.error(), range.input};
                 sinks[k].reset();
                 abandonUnread(k);
                 continue;

@@ -21,7 +21,7 @@ platform::CopyResult copyShort(std::span<const std::byte> header, platform::Sour
         platform::Expected<std::size_t> count =
             input.read(buffer.subspan(filled, header.size() + total - filled));
         if (!count) {
-            return {platform::CopyError::read, count.failure()};
+            return {platform::CopyError::read, count.error()};
         }
         if (*count == 0) {
             return {platform::CopyError::read, {platform::Failure::Kind::endedEarly}};
@@ -29,7 +29,7 @@ platform::CopyResult copyShort(std::span<const std::byte> header, platform::Sour
         filled += *count;
     }
     if (platform::Status written = output.write(buffer.first(filled)); !written) {
-        return {platform::CopyError::write, written.failure()};
+        return {platform::CopyError::write, written.error()};
     }
     return {};
 }
@@ -65,7 +65,7 @@ platform::CopyResult copyWithProgress(std::span<const std::byte> header, platfor
         return result;
     }
     if (platform::Status written = output.write(header); !written) {
-        return {platform::CopyError::write, written.failure()};
+        return {platform::CopyError::write, written.error()};
     }
     std::uint64_t dotsShown = 0;
     return copyInSteps(input, output, total, buffer, [&](std::uint64_t copied) {

@@ -27,7 +27,7 @@ platform::Expected<std::size_t> readFully(std::span<std::byte> in, ReadSome read
     while (filled < in.size()) {
         platform::Expected<std::size_t> count = readSome(in.subspan(filled));
         if (!count) {
-            return count.failure();
+            return count.error();
         }
         if (*count == 0) {
             break;
@@ -409,7 +409,7 @@ platform::Expected<std::size_t> ConvertingSource::convertInto(std::span<std::byt
             std::span{input_}.first(std::min(input_.size(), (samples - done) * width));
         platform::Expected<std::size_t> got = readFully(in, readInput);
         if (!got) {
-            return got.failure();
+            return got.error();
         }
         std::size_t whole = *got / width;
         clipped_ += convertSamples(format_, in.first(whole * width), out.subspan(2 * done));

@@ -110,7 +110,7 @@ WriteResult writeWaveFile(platform::Sink& output, platform::Source& input, std::
     // short one the extra call would cost more than it saves.
     if (dataLength >= RESERVE_FROM) {
         if (platform::Status reserved = output.reserve(header.size() + dataLength); !reserved) {
-            return {WriteError::write, reserved.failure()};
+            return {WriteError::write, reserved.error()};
         }
     }
     return copyWithProgress(std::as_bytes(std::span{header}), input, output, dataLength, buffer,
