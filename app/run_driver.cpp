@@ -1,5 +1,7 @@
 #include "app/run_driver.h"
 
+#include "wav/wording.h"
+
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -158,8 +160,7 @@ bool convertCapture(const std::string& path, Run& run) {
     if (written) {
         std::string closing;
         if (converted.clipped() > 0) {
-            closing = std::to_string(converted.clipped()) +
-                      (converted.clipped() == 1 ? " sample clipped" : " samples clipped");
+            closing = wav::samplesClipped(converted.clipped());
         }
         if (converted.leftOut() > 0) {
             closing += (closing.empty() ? "" : ", ") + std::string("the last ") +

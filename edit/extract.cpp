@@ -71,7 +71,8 @@ std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width)
     return rates;
 }
 
-std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const ExtractOptions& options) {
+platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
+                                                     const ExtractOptions& options) {
     const wav::Recording& recording = input.recording;
     const wav::FormatChunk& format = *recording.report.format;
     if (!wav::isComplexInt16(format)) {
@@ -143,12 +144,12 @@ std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const Extract
         }
         plan.offsets.push_back(offset);
     }
-    std::variant<Span, Refusal> span = resolveSpan(input, options.from, options.to);
-    if (const Refusal* refusal = std::get_if<Refusal>(&span)) {
-        return *refusal;
+    platform::Expected<Span, Refusal> span = resolveSpan(input, options.from, options.to);
+    if (!span) {
+        return span.error();
     }
-    plan.first = std::get<Span>(span).first;
-    plan.spanFrames = std::get<Span>(span).frames;
+    plan.first = span->first;
+    plan.spanFrames = span->frames;
     const unsigned decimation = rate / outputRate;
     plan.filter = dsp::designChannel(rate, decimation, options.width);
     plan.outputFrames = (plan.spanFrames + decimation - 1) / decimation;

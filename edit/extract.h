@@ -53,7 +53,8 @@ struct ExtractPlan {
 // 1.2 × width, the highest first.
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width);
 
-std::variant<ExtractPlan, Refusal> planExtract(const Input& input, const ExtractOptions& options);
+platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
+                                                     const ExtractOptions& options);
 
 // The channels of one run, filtered from one read of the recording, on `threads` threads; the
 // bytes are the same for every thread count.

@@ -31,8 +31,8 @@ TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
         options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
         options.width = 20'000;
         auto planned = planExtract({"rec.wav", loaded.recording}, options);
-        ASSERT_TRUE(std::holds_alternative<ExtractPlan>(planned));
-        const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+        ASSERT_TRUE(planned.has_value());
+        const ExtractPlan& plan = *planned;
         ASSERT_EQ(plan.filter.decimation(), 80u);
         Extraction extraction(file, loaded.recording, plan, 4);
         ASSERT_EQ(extraction.blockFrames(), 209'715u);
@@ -102,8 +102,8 @@ TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
         options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
         options.width = 20'000;
         auto planned = planExtract({"rec.wav", loaded.recording}, options);
-        ASSERT_TRUE(std::holds_alternative<ExtractPlan>(planned));
-        const ExtractPlan& plan = std::get<ExtractPlan>(planned);
+        ASSERT_TRUE(planned.has_value());
+        const ExtractPlan& plan = *planned;
         Extraction extraction(file, loaded.recording, plan, 4);
         std::vector<platform::Source*> sources = {&file, &extraction.channel(0),
                                                   &extraction.channel(1)};

@@ -1,12 +1,12 @@
 #include "edit/import.h"
 
 #include <cmath>
-#include <variant>
 
 #include "interop/recorder_names.h"
 #include "platform/paths.h"
 #include "wav/little_endian.h"
 #include "wav/wave_output.h"
+#include "wav/wording.h"
 
 namespace edit {
 namespace {
@@ -70,7 +70,7 @@ std::string hertzText(double value) {
 }
 
 // The kind of a WAV's samples, or why they cannot be imported.
-std::variant<wav::SampleFormat, std::string> waveFormat(const wav::FormatChunk& f) {
+platform::Expected<wav::SampleFormat, std::string> waveFormat(const wav::FormatChunk& f) {
     if (f.channels != 2) {
         return "it has " + std::to_string(f.channels) +
                (f.channels == 1 ? " channel, which is not I/Q" : " channels: I/Q has 2");
@@ -143,8 +143,8 @@ std::string notCarriedText(const interop::SigmfMetadata& meta) {
 }
 
 // `frequencyGiven`: --freq stands for a frequency the auxi cannot hold.
-std::variant<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_t rate,
-                                          bool frequencyGiven) {
+platform::Expected<Layout, Refusal> sigmfLayout(const ImportInput& input, std::uint32_t rate,
+                                                bool frequencyGiven) {
     const interop::SigmfMetadata& meta = *input.sigmf;
     Layout layout;
     layout.format = meta.format;
@@ -349,22 +349,22 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
     std::optional<Milliseconds> fileStart;
     switch (input.kind) {
         case ImportKind::sigmf: {
-            std::variant<Layout, Refusal> laid =
+            platform::Expected<Layout, Refusal> laid =
                 sigmfLayout(input, rate->value, options.frequency.has_value());
-            if (const Refusal* refusal = std::get_if<Refusal>(&laid)) {
-                return *refusal;
+            if (!laid) {
+                return laid.error();
             }
-            layout = std::move(std::get<Layout>(laid));
+            layout = std::move(*laid);
             break;
         }
         case ImportKind::wave: {
             const wav::Recording& recording = *input.recording;
-            std::variant<wav::SampleFormat, std::string> format =
+            platform::Expected<wav::SampleFormat, std::string> format =
                 waveFormat(*recording.report.format);
-            if (const std::string* why = std::get_if<std::string>(&format)) {
-                return refused(input, *why);
+            if (!format) {
+                return refused(input, format.error());
             }
-            layout.format = std::get<wav::SampleFormat>(format);
+            layout.format = *format;
             layout.parts.push_back(wholePart(recording.report.data->offset,
                                              recording.report.data->there(), recording.frameSize(),
                                              layout.leftOut));
@@ -527,8 +527,7 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
                                        partStart.from == From::name ? nameNote : "");
         std::string remarks;
         if (k + 1 == count && layout.leftOut > 0) {
-            remarks += ", the last " + std::to_string(layout.leftOut) +
-                       " bytes left out: less than a frame";
+            remarks += ", " + wav::bytesLeftOut(layout.leftOut);
         }
         if (k == 0) {
             for (const std::string& remark : layout.remarks) {

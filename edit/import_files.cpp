@@ -38,36 +38,34 @@ std::optional<std::string> compressed(const std::string& path, std::string_view 
 }
 
 // A small file read whole: its text, or the line that says why not.
-struct SmallFile {
-    std::optional<std::string> text;
-    std::string problem;
-};
+using SmallFile = platform::Expected<std::string, std::string>;
 
 SmallFile readSmall(platform::Source& source, const std::string& path, std::uint64_t offset,
                     std::uint64_t size) {
     if (size > LARGEST_METADATA) {
-        return {std::nullopt, path + ": its metadata is larger than 16 MiB"};
+        return platform::unexpected(path + ": its metadata is larger than 16 MiB");
     }
     std::optional<std::vector<std::uint8_t>> bytes =
         wav::readBytes(wav::readerOf(source), offset, static_cast<std::size_t>(size));
     if (!bytes) {
-        return {std::nullopt, path + ": its metadata could not be read"};
+        return platform::unexpected(path + ": its metadata could not be read");
     }
-    return {std::string(bytes->begin(), bytes->end()), ""};
+    return std::string(bytes->begin(), bytes->end());
 }
 
-std::variant<OpenedImport, std::string> withMetadata(OpenedImport opened, const std::string& text,
-                                                     const std::string& metaPath) {
+platform::Expected<OpenedImport, std::string> withMetadata(OpenedImport opened,
+                                                           const std::string& text,
+                                                           const std::string& metaPath) {
     interop::SigmfRead read = interop::readSigmfMetadata(text);
-    if (!read.metadata) {
-        return platform::fileNameOf(metaPath) + ": " + read.problem;
+    if (!read) {
+        return platform::fileNameOf(metaPath) + ": " + read.error();
     }
-    opened.input.sigmf = std::move(read.metadata);
+    opened.input.sigmf = std::move(*read);
     return opened;
 }
 
-std::variant<OpenedImport, std::string> openArchive(const std::string& path,
-                                                    platform::Opened archive) {
+platform::Expected<OpenedImport, std::string> openArchive(const std::string& path,
+                                                          platform::Opened archive) {
     OpenedImport opened;
     opened.input.kind = ImportKind::sigmf;
     opened.input.path = path;
@@ -75,12 +73,12 @@ std::variant<OpenedImport, std::string> openArchive(const std::string& path,
     opened.input.times = archive.source->times();
     std::uint64_t size = archive.source->length().value_or(0);
     interop::TarListing listing = interop::listTar(wav::readerOf(*archive.source), size);
-    if (!listing.problem.empty()) {
-        return platform::fileNameOf(path) + ": " + listing.problem;
+    if (!listing) {
+        return platform::fileNameOf(path) + ": " + listing.error();
     }
     std::vector<const interop::TarMember*> metas;
     std::vector<const interop::TarMember*> datas;
-    for (const interop::TarMember& member : listing.files) {
+    for (const interop::TarMember& member : *listing) {
         if (endsWith(member.name, ".sigmf-meta")) {
             metas.push_back(&member);
         } else if (endsWith(member.name, ".sigmf-data")) {
@@ -100,22 +98,23 @@ std::variant<OpenedImport, std::string> openArchive(const std::string& path,
                ": it holds no SigMF recording (one .sigmf-meta and one .sigmf-data)";
     }
     SmallFile meta = readSmall(*archive.source, path, metas[0]->offset, metas[0]->size);
-    if (!meta.text) {
-        return meta.problem;
+    if (!meta) {
+        return meta.error();
     }
     opened.input.dataOffset = datas[0]->offset;
     opened.input.dataLength = datas[0]->size;
     opened.sources.push_back(std::move(archive.source));
-    std::variant<OpenedImport, std::string> result =
-        withMetadata(std::move(opened), *meta.text, metas[0]->name);
-    if (OpenedImport* done = std::get_if<OpenedImport>(&result)) {
-        done->input.sigmf->dataset.reset();  // the archive holds its data itself
+    platform::Expected<OpenedImport, std::string> result =
+        withMetadata(std::move(opened), *meta, metas[0]->name);
+    if (result) {
+        result->input.sigmf->dataset.reset();  // the archive holds its data itself
     }
     return result;
 }
 
-std::variant<OpenedImport, std::string> openPair(const std::string& path, platform::Disk& disk,
-                                                 platform::Opened given) {
+platform::Expected<OpenedImport, std::string> openPair(const std::string& path,
+                                                       platform::Disk& disk,
+                                                       platform::Opened given) {
     OpenedImport opened;
     opened.input.kind = ImportKind::sigmf;
     opened.input.path = path;
@@ -127,15 +126,15 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
         return cannotRead(metaPath, meta.failure);
     }
     SmallFile text = readSmall(*meta.source, metaPath, 0, meta.source->length().value_or(0));
-    if (!text.text) {
-        return text.problem;
+    if (!text) {
+        return text.error();
     }
-    std::variant<OpenedImport, std::string> read =
-        withMetadata(std::move(opened), *text.text, metaPath);
-    if (const std::string* problem = std::get_if<std::string>(&read)) {
-        return *problem;
+    platform::Expected<OpenedImport, std::string> read =
+        withMetadata(std::move(opened), *text, metaPath);
+    if (!read) {
+        return read.error();
     }
-    opened = std::move(std::get<OpenedImport>(read));
+    opened = std::move(*read);
     std::string dataPath = opened.input.outputBase + ".sigmf-data";
     if (const std::optional<std::string>& dataset = opened.input.sigmf->dataset) {
         // A name from the file: only ever one beside the metadata.
@@ -166,7 +165,8 @@ std::variant<OpenedImport, std::string> openPair(const std::string& path, platfo
 
 }  // namespace
 
-std::variant<OpenedImport, std::string> openImport(const std::string& path, platform::Disk& disk) {
+platform::Expected<OpenedImport, std::string> openImport(const std::string& path,
+                                                         platform::Disk& disk) {
     // What the name says it is, before anything is read.
     const std::string lowered = platform::asciiLower(path);
     if (lowered.ends_with(".sigmf-collection")) {

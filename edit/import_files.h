@@ -20,6 +20,7 @@ struct OpenedImport {
 };
 
 // The input opened and read, or the line that says why not.
-std::variant<OpenedImport, std::string> openImport(const std::string& path, platform::Disk& disk);
+platform::Expected<OpenedImport, std::string> openImport(const std::string& path,
+                                                         platform::Disk& disk);
 
 }  // namespace edit

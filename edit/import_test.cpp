@@ -35,8 +35,10 @@ ImportInput sigmf(const std::string& json, std::uint64_t dataLength) {
     input.path = "rec.sigmf-meta";
     input.outputBase = "rec";
     interop::SigmfRead read = interop::readSigmfMetadata(json);
-    EXPECT_TRUE(read.metadata) << read.problem;
-    input.sigmf = read.metadata;
+    EXPECT_TRUE(read) << (read ? "" : read.error());
+    if (read) {
+        input.sigmf = *read;
+    }
     input.dataLength = dataLength;
     return input;
 }
@@ -345,7 +347,7 @@ TEST(PlanImport, AWavsSamplesByTheirKind) {
         options.start = Milliseconds{};
         Planned planned = planImport(input, options, NO_ZONE);
         if (!c.format) {
-            EXPECT_TRUE(std::holds_alternative<Refusal>(planned));
+            EXPECT_FALSE(planned.has_value());
             continue;
         }
         Plan plan = planOf(planned);

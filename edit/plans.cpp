@@ -198,8 +198,8 @@ wav::PlannedOutput planSpan(const wav::Recording& recording, std::size_t input, 
     return output;
 }
 
-std::variant<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
-                                        const CutPoint& to) {
+platform::Expected<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
+                                              const CutPoint& to) {
     const wav::Recording& recording = input.recording;
     Resolved first = resolve(recording, from, "FROM", std::nullopt);
     if (first.refusal) {
@@ -223,11 +223,11 @@ std::variant<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from
 
 Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,
                 std::string outputPath) {
-    std::variant<Span, Refusal> span = resolveSpan(input, from, to);
-    if (const Refusal* refusal = std::get_if<Refusal>(&span)) {
-        return *refusal;
+    platform::Expected<Span, Refusal> span = resolveSpan(input, from, to);
+    if (!span) {
+        return span.error();
     }
-    const Span& frames = std::get<Span>(span);
+    const Span& frames = *span;
     return Plan{
         {planSpan(input.recording, 0, frames.first, frames.frames, std::move(outputPath)), ""}};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit/edit_times.h"
+#include "platform/expected.h"
 #include "wav/edit_plan.h"
 
 namespace edit {
@@ -34,7 +35,7 @@ struct Refusal {
     std::string message;
 };
 
-using Planned = std::variant<Plan, Refusal>;
+using Planned = platform::Expected<Plan, Refusal>;
 
 // The largest RIFF file, and the most a plain copy may be.
 inline constexpr std::uint64_t RIFF_LIMIT = 0xFFFFFFFF;
@@ -50,8 +51,8 @@ struct Span {
     std::uint64_t first = 0;
     std::uint64_t frames = 0;
 };
-std::variant<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
-                                        const CutPoint& to);
+platform::Expected<Span, Refusal> resolveSpan(const Input& input, const CutPoint& from,
+                                              const CutPoint& to);
 
 // cut FILE FROM TO: the frames from FROM up to TO into `outputPath`.
 Planned planCut(const Input& input, const CutPoint& from, const CutPoint& to,

@@ -219,13 +219,11 @@ TEST(PlanJoin, ConsecutiveRecordingsAndWhatDoesNotFit) {
         SCOPED_TRACE(c.what);
         const std::vector<Input> pair = {three[0], c.second};
         Planned planned = planJoin(pair, "all.wav");
-        EXPECT_EQ(std::holds_alternative<Plan>(planned) ? std::get<Plan>(planned)[0].note
-                                                        : refusalOf(planned),
-                  c.said);
+        EXPECT_EQ(planned ? planned->front().note : refusalOf(planned), c.said);
     }
     // Without auxi there are no times to check, but all or none must have one.
     const std::vector<Input> bare = {withoutAuxi("a.wav", 10), withoutAuxi("b.wav", 10)};
-    EXPECT_TRUE(std::holds_alternative<Plan>(planJoin(bare, "all.wav")));
+    EXPECT_TRUE(planJoin(bare, "all.wav").has_value());
     const std::vector<Input> mixed = {recording("a.wav", 1000, 2'000'000),
                                       withoutAuxi("b.wav", 1000)};
     EXPECT_EQ(refusalOf(planJoin(mixed, "all.wav")),

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "edit/plans.h"
 
@@ -12,16 +11,15 @@ namespace edit {
 
 // The plan; a refusal fails the test and gives an empty plan.
 inline Plan planOf(const Planned& planned) {
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        ADD_FAILURE() << "refused: " << refusal->message;
+    if (!planned) {
+        ADD_FAILURE() << "refused: " << planned.error().message;
         return {};
     }
-    return std::get<Plan>(planned);
+    return *planned;
 }
 
 inline std::string refusalOf(const Planned& planned) {
-    const Refusal* refusal = std::get_if<Refusal>(&planned);
-    return refusal ? refusal->message : "(planned)";
+    return planned ? "(planned)" : planned.error().message;
 }
 
 }  // namespace edit

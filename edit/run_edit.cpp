@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/progress_line.h"
 #include "wav/payload_copy.h"
+#include "wav/wording.h"
 
 #ifndef CAPWAV_VERSION
 #error "CAPWAV_VERSION is the project's version, from CMakeLists.txt"
@@ -201,25 +202,8 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
         }
         std::unique_ptr<platform::Source> source = std::move(opened.source);
         wav::LoadedRecording loaded = wav::loadRecording(*source);
-        const char* problem = nullptr;
-        switch (loaded.problem) {
-            case wav::RecordingProblem::none:
-                break;
-            case wav::RecordingProblem::notWave:
-                problem = "not a WAVE file that can be read";
-                break;
-            case wav::RecordingProblem::noFrames:
-                problem = "no format to take frames from, or no data";
-                break;
-            case wav::RecordingProblem::chunksTooLarge:
-                problem = "its header chunks are too large";
-                break;
-            case wav::RecordingProblem::cannotRead:
-                problem = "its header chunks could not be read";
-                break;
-        }
-        if (problem) {
-            out << path << ": " << problem << std::endl;
+        if (loaded.problem != wav::RecordingProblem::none) {
+            out << path << ": " << wav::recordingProblemWords(loaded.problem) << std::endl;
             return std::nullopt;
         }
         open.sources.push_back(std::move(source));
@@ -248,8 +232,7 @@ bool execute(const Plan& plan, const std::vector<platform::Source*>& sources,
         }
         out << lineFor(output);
         if (written.clipped > 0) {
-            out << ", " << written.clipped << (written.clipped == 1 ? " sample" : " samples")
-                << " clipped";
+            out << ", " << wav::samplesClipped(written.clipped);
         }
         out << output.remarks << std::endl;
     }
@@ -276,18 +259,18 @@ std::vector<std::string> pathsOf(const OpenInputs& open) {
 
 int runImport(const std::string& file, const ImportOptions& options, bool verify,
               platform::Disk& disk, std::ostream& out, bool showProgress) {
-    std::variant<OpenedImport, std::string> opened = openImport(file, disk);
-    if (const std::string* problem = std::get_if<std::string>(&opened)) {
-        out << *problem << std::endl;
+    platform::Expected<OpenedImport, std::string> opened = openImport(file, disk);
+    if (!opened) {
+        out << opened.error() << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    const OpenedImport& files = std::get<OpenedImport>(opened);
+    const OpenedImport& files = *opened;
     Planned planned = planImport(files.input, options, platform::utcOffsetsAt);
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        out << refusal->message << std::endl;
+    if (!planned) {
+        out << planned.error().message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    const Plan& plan = std::get<Plan>(planned);
+    const Plan& plan = *planned;
     if (!options.output) {
         // A default name is often the user's own recording of that name: only -o replaces it.
         for (const Output& output : plan) {
@@ -366,12 +349,12 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
         return EXIT_NOT_WRITTEN;
     }
     const Input& input = open->inputs.front();
-    std::variant<ExtractPlan, Refusal> planned = planExtract(input, options);
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        out << refusal->message << std::endl;
+    platform::Expected<ExtractPlan, Refusal> planned = planExtract(input, options);
+    if (!planned) {
+        out << planned.error().message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    ExtractPlan& plan = std::get<ExtractPlan>(planned);
+    ExtractPlan& plan = *planned;
     for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
         for (std::size_t j = 0; j < k; ++j) {
             if (plan.outputs[j].planned.path == plan.outputs[k].planned.path) {
@@ -422,7 +405,7 @@ int runExtract(const std::string& file, const ExtractOptions& options, unsigned 
         Extraction::Level level = extraction.level(k);
         out << ", peak " << dbfs(level.peak) << ", RMS " << dbfs(level.rms);
         if (std::uint64_t clipped = extraction.clipped(k)) {
-            out << ", " << clipped << (clipped == 1 ? " sample" : " samples") << " clipped";
+            out << ", " << wav::samplesClipped(clipped);
         }
         out << plan.outputs[k].remarks << std::endl;
     }
@@ -516,7 +499,7 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
         return EXIT_NOT_WRITTEN;
     }
     const Input& first = open->inputs.front();
-    Planned planned;
+    Planned planned = Plan{};
     if (command.verb == "cut") {
         planned = planCut(first, *command.from, *command.to,
                           command.output.value_or(platform::besidePath(first.path, ".cut.wav")));
@@ -527,11 +510,11 @@ int runPlanned(const Command& command, const std::vector<std::string>& files, pl
     } else {
         planned = planPlain(first, command.split.size.value_or(RIFF_LIMIT));
     }
-    if (const Refusal* refusal = std::get_if<Refusal>(&planned)) {
-        out << refusal->message << std::endl;
+    if (!planned) {
+        out << planned.error().message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
-    return execute(std::get<Plan>(planned), open->sources, pathsOf(*open), disk, out, showProgress)
+    return execute(*planned, open->sources, pathsOf(*open), disk, out, showProgress)
                ? EXIT_WRITTEN
                : EXIT_NOT_WRITTEN;
 }
@@ -556,8 +539,7 @@ int runMend(const std::vector<std::string>& files, platform::Disk& disk, std::os
         Output output{
             wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes), ""};
         if (cutBytes > 0) {
-            output.note =
-                ", the last " + std::to_string(cutBytes) + " bytes left out: less than a frame";
+            output.note = ", " + wav::bytesLeftOut(cutBytes);
         }
         allWritten =
             execute({output}, open->sources, pathsOf(*open), disk, out, showProgress) && allWritten;

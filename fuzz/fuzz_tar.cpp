@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return count;
     };
     interop::TarListing listing = interop::listTar(readAt, size);
-    for (const interop::TarMember& member : listing.files) {
+    for (const interop::TarMember& member : listing.value_or({})) {
         if (member.offset > size || member.size > size - member.offset) {
             std::abort();
         }

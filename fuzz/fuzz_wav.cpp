@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     interop::sigmfFor(report, "fuzz.wav");
     if (report.data) {
         std::uint64_t end = report.data->offset + report.data->there();
-        info::drawWaterfallOf(
+        (void)info::drawWaterfallOf(
             report,
             [&](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
                 if (offset < report.data->offset || offset + buffer.size() > end) {

@@ -2,13 +2,13 @@
 
 #include "platform/paths.h"
 #include "wav/payload_copy.h"
+#include "wav/wording.h"
 
 namespace info {
 namespace {
 
-std::string notPossible(const std::string& why, bool& failed) {
-    failed = true;
-    return "  mend: not possible, " + why + "\n";
+Line notPossible(const std::string& why) {
+    return platform::unexpected("  mend: not possible, " + why + "\n");
 }
 
 }  // namespace
@@ -17,27 +17,26 @@ std::string mendedPathFor(const std::string& wavePath) {
     return platform::besidePath(wavePath, ".mended.wav");
 }
 
-std::string mendFile(const std::string& path, const wav::WaveReport& report,
-                     platform::Source& source, platform::Disk& disk,
-                     const wav::CopyProgress& progress, bool& failed) {
+Line mendFile(const std::string& path, const wav::WaveReport& report, platform::Source& source,
+              platform::Disk& disk, const wav::CopyProgress& progress) {
     if (report.problem != wav::ReadProblem::none) {
-        return notPossible("it is not a WAVE file that can be read", failed);
+        return notPossible("it is not a WAVE file that can be read");
     }
     if (!wav::needsMending(report)) {
-        return "  mend: not needed\n";
+        return std::string("  mend: not needed\n");
     }
     wav::LoadedRecording loaded = wav::loadRecording(source, report);
     switch (loaded.problem) {
         case wav::RecordingProblem::none:
             break;
         case wav::RecordingProblem::notWave:
-            return notPossible("it is not a WAVE file that can be read", failed);
+            return notPossible("it is not a WAVE file that can be read");
         case wav::RecordingProblem::noFrames:
-            return notPossible("it has no format to take the frames from", failed);
+            return notPossible("it has no format to take the frames from");
         case wav::RecordingProblem::chunksTooLarge:
-            return notPossible("its header chunks are too large", failed);
+            return notPossible("its header chunks are too large");
         case wav::RecordingProblem::cannotRead:
-            return notPossible("its header chunks could not be read", failed);
+            return notPossible("its header chunks could not be read");
     }
     std::string mendedPath = mendedPathFor(path);
     std::uint64_t cutBytes = 0;
@@ -50,25 +49,25 @@ std::string mendFile(const std::string& path, const wav::WaveReport& report,
         case wav::WriteOutcome::written:
             break;
         case wav::WriteOutcome::leadsToInput:
-            failed = true;
-            return "  mend: " + mendedPath +
-                   " could not be created: the name leads to the original\n";
+            return platform::unexpected(
+                std::string("  mend: " + mendedPath +
+                            " could not be created: the name leads to the original\n"));
         case wav::WriteOutcome::cannotCreate:
-            failed = true;
-            return "  mend: " + mendedPath + " could not be created: " + reason + "\n";
+            return platform::unexpected(
+                std::string("  mend: " + mendedPath + " could not be created: " + reason + "\n"));
         case wav::WriteOutcome::readFailed:
-            failed = true;
-            return "  mend: " + mendedPath +
-                   " not written: the original could not be read: " + reason + "\n";
+            return platform::unexpected(
+                std::string("  mend: " + mendedPath +
+                            " not written: the original could not be read: " + reason + "\n"));
         case wav::WriteOutcome::writeFailed:
-            failed = true;
-            return "  mend: " + mendedPath + " could not be written: " + reason +
-                   "; nothing of it is left\n";
+            return platform::unexpected(std::string("  mend: " + mendedPath +
+                                                    " could not be written: " + reason +
+                                                    "; nothing of it is left\n"));
     }
     std::string line = "  mend: " + mendedPath + ", " + (plan.rf64 ? "RF64" : "RIFF") + ", " +
                        std::to_string(plan.dataBytes()) + " bytes of data";
     if (cutBytes > 0) {
-        line += ", the last " + std::to_string(cutBytes) + " left out: less than a frame";
+        line += ", " + wav::bytesLeftOut(cutBytes);
     }
     return line + "\n";
 }

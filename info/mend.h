@@ -4,6 +4,8 @@
 // frames, under sizes that say so. The original is never touched.
 #pragma once
 
+#include "info/line.h"
+
 #include <string>
 
 #include "platform/file.h"
@@ -15,10 +17,9 @@ namespace info {
 // The mended copy beside a WAV file: its name without ".wav", then ".mended.wav".
 std::string mendedPathFor(const std::string& wavePath);
 
-// Mends the file at `path` when it needs it; the line that says what came of it. `failed` is set
-// when a mend was needed and none was made.
-std::string mendFile(const std::string& path, const wav::WaveReport& report,
-                     platform::Source& source, platform::Disk& disk,
-                     const wav::CopyProgress& progress, bool& failed);
+// Mends the file at `path` when it needs it: the line that says what came of it, the error when
+// a mend was needed and none was made.
+Line mendFile(const std::string& path, const wav::WaveReport& report, platform::Source& source,
+              platform::Disk& disk, const wav::CopyProgress& progress);
 
 }  // namespace info

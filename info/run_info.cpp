@@ -65,24 +65,27 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
     Description description = describeWave(report);
     out << description.text << std::flush;
     bool failed = false;  // something the options asked for could not be made
+    auto say = [&](const Line& line) {
+        out << (line ? *line : line.error());
+        failed = failed || !line;
+    };
     if (report.problem == wav::ReadProblem::none) {
         if (options.sigmf) {
-            out << writeSigmf(path, report, *source, disk, failed);
+            say(writeSigmf(path, report, *source, disk));
         }
         if (options.waterfall) {
-            out << writeWaterfall(path, report, *source, disk, failed);
+            say(writeWaterfall(path, report, *source, disk));
         }
     }
     if (options.mend) {
-        std::string line;
+        Line line = std::string();
         {
             platform::ProgressLine progress(out, "  mend:", options.showProgress);
             line = mendFile(
                 path, report, *source, disk,
-                [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-                failed);
+                [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
         }
-        out << line;
+        say(line);
     }
     out << std::flush;
     // A mend answers for the problems it mends: with --mend, only what could not be made counts.

@@ -45,25 +45,23 @@ std::string sigmfPathFor(const std::string& wavePath) {
     return platform::besidePath(wavePath, ".sigmf-meta");
 }
 
-std::string writeSigmf(const std::string& path, const wav::WaveReport& report,
-                       const platform::Source& source, platform::Disk& disk, bool& problem) {
+Line writeSigmf(const std::string& path, const wav::WaveReport& report,
+                const platform::Source& source, platform::Disk& disk) {
     interop::SigmfMeta sigmf = interop::sigmfFor(report, platform::fileNameOf(path));
-    if (!sigmf.meta) {
-        problem = true;
-        return "  sigmf: not written, " + sigmf.reason + "\n";
+    if (!sigmf) {
+        return platform::unexpected("  sigmf: not written, " + sigmf.error() + "\n");
     }
     std::string metaPath = sigmfPathFor(path);
     if (!mayWrite(disk, metaPath, platform::fileNameOf(path))) {
-        problem = true;
-        return "  sigmf: " + metaPath + " exists and describes other data; not replaced\n";
+        return platform::unexpected("  sigmf: " + metaPath +
+                                    " exists and describes other data; not replaced\n");
     }
-    std::string text = sigmf.meta->dump(2) + "\n";
+    std::string text = sigmf->dump(2) + "\n";
     platform::Status written =
         platform::writeWholeFile(disk, metaPath, std::as_bytes(std::span{text}), source);
     if (!written) {
-        problem = true;
-        return "  sigmf: " + metaPath +
-               " could not be written: " + platform::reasonOf(written.error()) + "\n";
+        return platform::unexpected("  sigmf: " + metaPath + " could not be written: " +
+                                    platform::reasonOf(written.error()) + "\n");
     }
     return "  sigmf: " + metaPath + "\n";
 }

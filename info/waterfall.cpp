@@ -18,10 +18,10 @@ std::string waterfallPathFor(const std::string& wavePath) {
 Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& readAt,
                           const std::string& fileName) {
     if (report.problem != wav::ReadProblem::none || !report.data) {
-        return {std::nullopt, "no data to draw"};
+        return platform::unexpected(std::string("no data to draw"));
     }
     if (!report.format || !wav::isComplexInt16(*report.format) || report.format->sampleRate == 0) {
-        return {std::nullopt, "only 16-bit 2-channel PCM is drawn"};
+        return platform::unexpected(std::string("only 16-bit 2-channel PCM is drawn"));
     }
     const wav::DataChunk& data = *report.data;
     std::uint64_t frames = data.there() / FRAME_BYTES;
@@ -29,7 +29,7 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
     if (plan.empty()) {
         std::string reason = "fewer than ";
         reason += std::to_string(spectrum::FFT_SIZE);
-        return {std::nullopt, reason + " frames"};
+        return platform::unexpected(reason + " frames");
     }
     std::vector<std::vector<float>> rows;
     rows.reserve(plan.size());
@@ -37,7 +37,7 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
         std::optional<std::vector<std::uint8_t>> block = wav::readBytes(
             readAt, data.offset + row.firstFrame * FRAME_BYTES, row.frames * FRAME_BYTES);
         if (!block) {
-            return {std::nullopt, "the data could not be read"};
+            return platform::unexpected(std::string("the data could not be read"));
         }
         rows.push_back(
             spectrum::rowSpectrum(spectrum::samplesFromBytes(std::as_bytes(std::span{*block}))));
@@ -54,26 +54,24 @@ Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& read
     Picture picture = drawWaterfall(rows, spectrum::averageSpectrum(rows), range, axes);
     std::vector<std::uint8_t> png = encodePng(picture);
     if (png.empty()) {
-        return {std::nullopt, "the picture could not be encoded"};
+        return platform::unexpected(std::string("the picture could not be encoded"));
     }
-    return {std::move(png), ""};
+    return png;
 }
 
-std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
-                           platform::Source& source, platform::Disk& disk, bool& problem) {
+Line writeWaterfall(const std::string& path, const wav::WaveReport& report,
+                    platform::Source& source, platform::Disk& disk) {
     Waterfall waterfall =
         drawWaterfallOf(report, wav::readerOf(source), platform::fileNameOf(path));
-    if (!waterfall.png) {
-        problem = true;
-        return "  waterfall: not drawn, " + waterfall.reason + "\n";
+    if (!waterfall) {
+        return platform::unexpected("  waterfall: not drawn, " + waterfall.error() + "\n");
     }
     std::string picturePath = waterfallPathFor(path);
-    platform::Status written = platform::writeWholeFile(
-        disk, picturePath, std::as_bytes(std::span{*waterfall.png}), source);
+    platform::Status written =
+        platform::writeWholeFile(disk, picturePath, std::as_bytes(std::span{*waterfall}), source);
     if (!written) {
-        problem = true;
-        return "  waterfall: " + picturePath +
-               " could not be written: " + platform::reasonOf(written.error()) + "\n";
+        return platform::unexpected("  waterfall: " + picturePath + " could not be written: " +
+                                    platform::reasonOf(written.error()) + "\n");
     }
     std::string line = "  waterfall: " + picturePath;
     if (report.data->present < report.data->declared) {

@@ -2,6 +2,8 @@
 // a bounded number of blocks read by offset, so that any length of recording draws as fast.
 #pragma once
 
+#include "info/line.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,17 +18,14 @@ namespace info {
 std::string waterfallPathFor(const std::string& wavePath);
 
 // A PNG of the data really there, or the reason there is none.
-struct Waterfall {
-    std::optional<std::vector<std::uint8_t>> png;
-    std::string reason;
-};
+// The PNG, or why none was drawn.
+using Waterfall = platform::Expected<std::vector<std::uint8_t>, std::string>;
 // Reads only the rows' blocks, each within the data the file holds.
 Waterfall drawWaterfallOf(const wav::WaveReport& report, const wav::ReadAt& readAt,
                           const std::string& fileName);
 
-// Writes the picture beside the file at `path`, complete or not at all; the line that says so.
-// `problem` is set when nothing could be drawn or written.
-std::string writeWaterfall(const std::string& path, const wav::WaveReport& report,
-                           platform::Source& source, platform::Disk& disk, bool& problem);
+// Writes the picture beside the file at `path`, complete or not at all: the line that says so.
+Line writeWaterfall(const std::string& path, const wav::WaveReport& report,
+                    platform::Source& source, platform::Disk& disk);
 
 }  // namespace info

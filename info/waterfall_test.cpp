@@ -30,7 +30,8 @@ struct MemoryFile {
     std::uint64_t highest = 0;
 
     wav::ReadAt reader() {
-        return [this](std::uint64_t offset, std::span<std::byte> buffer) -> std::optional<std::size_t> {
+        return [this](std::uint64_t offset,
+                      std::span<std::byte> buffer) -> std::optional<std::size_t> {
             std::size_t count = static_cast<std::size_t>(
                 std::min<std::uint64_t>(buffer.size(), size - std::min(offset, size)));
             for (std::size_t i = 0; i < count; ++i) {
@@ -50,8 +51,7 @@ struct MemoryFile {
 constexpr double TONES_HZ[] = {-300'000, 200'000, 500'000};
 
 MemoryFile threeTones(std::uint64_t frames) {
-    std::vector<std::uint8_t> file =
-        wav::buildWaveHeader(frames * 4, {CENTRE, RATE}, PASS);
+    std::vector<std::uint8_t> file = wav::buildWaveHeader(frames * 4, {CENTRE, RATE}, PASS);
     std::uint32_t noise = 1;
     double phase = 0;
     for (std::uint64_t n = 0; n < frames; ++n) {
@@ -95,8 +95,8 @@ TEST(Waterfall, EachToneShowsWhereTheAxisSaysAndWhenItSounded) {
     const std::uint64_t frames = 120 * spectrum::ROW_FRAMES;
     MemoryFile file = threeTones(frames);
     Waterfall waterfall = drawWaterfallOf(file.report(), file.reader(), "tones.wav");
-    ASSERT_TRUE(waterfall.png) << waterfall.reason;
-    Decoded picture = decode(*waterfall.png);
+    ASSERT_TRUE(waterfall) << waterfall.error();
+    Decoded picture = decode(*waterfall);
     Layout layout = layoutFor(120);
     ASSERT_EQ(picture.width, layout.width);
     ASSERT_EQ(picture.height, layout.height);
@@ -118,7 +118,8 @@ TEST(Waterfall, EachToneShowsWhereTheAxisSaysAndWhenItSounded) {
                 brightestX = x;
             }
         }
-        double hz = spectrum::columnOffsetHz(static_cast<std::size_t>(brightestX - layout.waterfallLeft), RATE);
+        double hz = spectrum::columnOffsetHz(
+            static_cast<std::size_t>(brightestX - layout.waterfallLeft), RATE);
         EXPECT_NEAR(hz, TONES_HZ[third], 1000.0) << "one column is 1 kHz";
     }
     EXPECT_LE(file.bytesRead, std::uint64_t{64} << 20);
@@ -128,14 +129,14 @@ TEST(Waterfall, AFileWithoutAuxiOrTruncatedStillDraws) {
     MemoryFile file = threeTones(4 * spectrum::ROW_FRAMES);
     wav::WaveReport report = file.report();
     report.auxi.reset();
-    EXPECT_TRUE(drawWaterfallOf(report, file.reader(), "x.wav").png);
+    EXPECT_TRUE(drawWaterfallOf(report, file.reader(), "x.wav").has_value());
     // Half the data missing: only what is there is read.
     MemoryFile truncated = threeTones(4 * spectrum::ROW_FRAMES);
     truncated.bytes.resize(truncated.bytes.size() / 2);
     truncated.size = truncated.bytes.size();
     wav::WaveReport cut = truncated.report();
     ASSERT_LT(cut.data->present, cut.data->declared);
-    EXPECT_TRUE(drawWaterfallOf(cut, truncated.reader(), "x.wav").png);
+    EXPECT_TRUE(drawWaterfallOf(cut, truncated.reader(), "x.wav").has_value());
     EXPECT_LE(truncated.highest, truncated.size);
 }
 
@@ -146,7 +147,7 @@ TEST(Waterfall, AHugeCaptureReadsOnlyItsRowsBlocks) {
     wav::WaveReport report = file.report();
     file.bytesRead = 0;
     file.lowest = ~std::uint64_t{0};
-    ASSERT_TRUE(drawWaterfallOf(report, file.reader(), "long.wav").png);
+    ASSERT_TRUE(drawWaterfallOf(report, file.reader(), "long.wav").has_value());
     EXPECT_LE(file.bytesRead, std::uint64_t{64} << 20);
     EXPECT_EQ(file.bytesRead, spectrum::MAX_ROWS * spectrum::ROW_FRAMES * 4);
     EXPECT_EQ(file.lowest, wav::RF64_HEADER_SIZE);
@@ -175,8 +176,8 @@ TEST(Waterfall, WhatCannotBeDrawnSaysWhy) {
         wav::WaveReport report = file.report();
         c.change(report);
         Waterfall waterfall = drawWaterfallOf(report, file.reader(), "x.wav");
-        EXPECT_FALSE(waterfall.png);
-        EXPECT_EQ(waterfall.reason, c.reason);
+        ASSERT_FALSE(waterfall);
+        EXPECT_EQ(waterfall.error(), c.reason);
     }
 }
 

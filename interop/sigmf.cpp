@@ -41,7 +41,7 @@ std::optional<std::uint64_t> wholeNumber(const json& value) {
 }
 
 SigmfRead refused(std::string problem) {
-    return {std::nullopt, std::move(problem)};
+    return platform::unexpected(std::move(problem));
 }
 
 }  // namespace
@@ -188,15 +188,16 @@ SigmfRead readSigmfMetadata(std::string_view text) {
         }
         metadata.annotations = annotations->size();
     }
-    return {std::move(metadata), ""};
+    return metadata;
 }
 
 SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName) {
     if (report.problem != wav::ReadProblem::none || !report.data) {
-        return {std::nullopt, "no data to describe"};
+        return platform::unexpected(std::string("no data to describe"));
     }
     if (!report.format || !wav::isComplexInt16(*report.format)) {
-        return {std::nullopt, "only 16-bit 2-channel PCM (ci16_le) is described"};
+        return platform::unexpected(
+            std::string("only 16-bit 2-channel PCM (ci16_le) is described"));
     }
     nlohmann::ordered_json global;
     global["core:datatype"] = "ci16_le";
@@ -218,7 +219,7 @@ SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName
     meta["global"] = global;
     meta["captures"] = nlohmann::ordered_json::array({capture});
     meta["annotations"] = nlohmann::ordered_json::array();
-    return {meta, ""};
+    return meta;
 }
 
 }  // namespace interop

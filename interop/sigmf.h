@@ -2,6 +2,8 @@
 // for an I/Q WAV file that SigMF tools then read in place.
 #pragma once
 
+#include "platform/expected.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,10 +51,8 @@ struct SigmfMetadata {
     std::optional<std::string> sha512;  // core:sha512 of the data file, in hexadecimal
 };
 
-struct SigmfRead {
-    std::optional<SigmfMetadata> metadata;
-    std::string problem;  // why there is none, naming the field
-};
+// The metadata, or why there is none, naming the field.
+using SigmfRead = platform::Expected<SigmfMetadata, std::string>;
 
 // Reads a ".sigmf-meta" document. Required: global.core:datatype, a complex type, and
 // core:sample_start in each capture, in increasing order; every other field may be absent.
@@ -60,10 +60,7 @@ SigmfRead readSigmfMetadata(std::string_view text);
 
 // SigMF 1.2.0 metadata for a WAV recording as a non-conforming dataset, or the reason there is
 // none (a format that SigMF's ci16_le does not describe, no data).
-struct SigmfMeta {
-    std::optional<nlohmann::ordered_json> meta;
-    std::string reason;
-};
+using SigmfMeta = platform::Expected<nlohmann::ordered_json, std::string>;
 SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName);
 
 }  // namespace interop

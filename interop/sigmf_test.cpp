@@ -19,8 +19,8 @@ TEST(SigmfRead, TakesEachFieldFromItsPlace) {
             {"core:sample_start": 2400000.0, "core:frequency": 1.45e8}
         ],
         "annotations": [{"core:sample_start": 5}, {"core:sample_start": 9}]})");
-    ASSERT_TRUE(read.metadata) << read.problem;
-    const SigmfMetadata& m = *read.metadata;
+    ASSERT_TRUE(read) << read.error();
+    const SigmfMetadata& m = *read;
     EXPECT_EQ(m.datatype, "cf32_le");
     EXPECT_EQ(m.format, wav::SampleFormat::float32);
     EXPECT_EQ(m.sampleRate, 2.4e6);
@@ -39,10 +39,10 @@ TEST(SigmfRead, TakesEachFieldFromItsPlace) {
     // Only the datatype and each capture's start are needed.
     SigmfRead bare = readSigmfMetadata(
         R"({"global": {"core:datatype": "ci16_le"}, "captures": [{"core:sample_start": 0}]})");
-    ASSERT_TRUE(bare.metadata) << bare.problem;
-    EXPECT_FALSE(bare.metadata->sampleRate);
-    EXPECT_FALSE(bare.metadata->captures[0].frequency);
-    EXPECT_EQ(bare.metadata->annotations, 0u);
+    ASSERT_TRUE(bare) << bare.error();
+    EXPECT_FALSE(bare->sampleRate);
+    EXPECT_FALSE(bare->captures[0].frequency);
+    EXPECT_EQ(bare->annotations, 0u);
 }
 
 TEST(SigmfRead, EveryComplexDatatypeAndNoOther) {
@@ -105,8 +105,8 @@ TEST(SigmfRead, RefusalsNameTheField) {
     };
     for (const Case& c : cases) {
         SigmfRead read = readSigmfMetadata(c.json);
-        EXPECT_FALSE(read.metadata) << c.json;
-        EXPECT_EQ(read.problem, c.problem) << c.json;
+        ASSERT_FALSE(read) << c.json;
+        EXPECT_EQ(read.error(), c.problem) << c.json;
     }
 }
 
@@ -125,16 +125,16 @@ TEST(SigmfWrite, RefusesWhatCi16LeDoesNotDescribe) {
         wav::WaveReport report = capwavReport();
         c.change(*report.format);
         SigmfMeta sigmf = sigmfFor(report, "x.wav");
-        EXPECT_FALSE(sigmf.meta);
-        EXPECT_EQ(sigmf.reason, "only 16-bit 2-channel PCM (ci16_le) is described");
+        ASSERT_FALSE(sigmf);
+        EXPECT_EQ(sigmf.error(), "only 16-bit 2-channel PCM (ci16_le) is described");
     }
 }
 
 TEST(SigmfWrite, DescribesTheRecordingInPlace) {
     SigmfMeta sigmf = sigmfFor(capwavReport(), "pass-a-0830.dat.wav");
-    ASSERT_TRUE(sigmf.meta);
+    ASSERT_TRUE(sigmf);
     // The whole document, in the order SigMF's own examples give it.
-    EXPECT_EQ(sigmf.meta->dump(),
+    EXPECT_EQ(sigmf->dump(),
               R"({"global":{"core:datatype":"ci16_le","core:sample_rate":2000000,)"
               R"("core:version":"1.2.0","core:dataset":"pass-a-0830.dat.wav"},)"
               R"("captures":[{"core:sample_start":0,"core:header_bytes":218,)"
@@ -143,8 +143,8 @@ TEST(SigmfWrite, DescribesTheRecordingInPlace) {
 
     wav::WaveReport noTimes = capwavReport();
     noTimes.auxi.reset();
-    ASSERT_TRUE(sigmfFor(noTimes, "x.wav").meta);
-    EXPECT_FALSE(sigmfFor(noTimes, "x.wav").meta->at("captures")[0].contains("core:datetime"));
+    ASSERT_TRUE(sigmfFor(noTimes, "x.wav").has_value());
+    EXPECT_FALSE(sigmfFor(noTimes, "x.wav")->at("captures")[0].contains("core:datetime"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "interop/tar.h"
 
+#include "interop/compression.h"
+
 #include <optional>
 #include <string_view>
 
@@ -115,28 +117,14 @@ bool readPax(std::string_view text, std::optional<std::string>& path, bool& size
     return true;
 }
 
-bool compressed(const std::vector<std::uint8_t>& start) {
-    auto begins = [&](std::initializer_list<std::uint8_t> magic) {
-        std::size_t i = 0;
-        for (std::uint8_t byte : magic) {
-            if (i >= start.size() || start[i++] != byte) {
-                return false;
-            }
-        }
-        return true;
-    };
-    return begins({0x1F, 0x8B}) || begins({'B', 'Z', 'h'}) ||
-           begins({0xFD, '7', 'z', 'X', 'Z', 0x00}) || begins({0x28, 0xB5, 0x2F, 0xFD});
-}
-
 TarListing problem(std::string why) {
-    return {{}, std::move(why)};
+    return platform::unexpected(std::move(why));
 }
 
 }  // namespace
 
 TarListing listTar(const wav::ReadAt& readAt, std::uint64_t archiveSize) {
-    TarListing listing;
+    std::vector<TarMember> listing;
     std::optional<std::string> nextPath;
     bool sized = false;  // the next member's size from a pax header
     std::uint64_t nextSize = 0;
@@ -145,7 +133,8 @@ TarListing listTar(const wav::ReadAt& readAt, std::uint64_t archiveSize) {
         if (!header) {
             return problem("the archive could not be read");
         }
-        if (at == 0 && compressed(*header)) {
+        if (at == 0 && compressionOf(std::string_view(reinterpret_cast<const char*>(header->data()),
+                                                      header->size()))) {
             return problem("the archive is compressed: unpack it first");
         }
         if (allZero(*header)) {
@@ -194,7 +183,7 @@ TarListing listTar(const wav::ReadAt& readAt, std::uint64_t archiveSize) {
                 }
                 name += std::string(field(*header, 0, 100));
             }
-            listing.files.push_back({name, data, size});
+            listing.push_back({name, data, size});
         }
         // Folders, links, global headers and the rest hold nothing to read.
         nextPath.reset();

@@ -3,6 +3,8 @@
 // writes its ".sigmf" archives); GNU's long names; sizes in octal or base-256.
 #pragma once
 
+#include "platform/expected.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +19,9 @@ struct TarMember {
     std::uint64_t size = 0;
 };
 
-struct TarListing {
-    std::vector<TarMember> files;  // regular files, in the archive's order; folders are left out
-    std::string problem;           // why it cannot be read: not a tar, compressed, cut short
-};
+// Regular files, in the archive's order (folders are left out), or why the archive cannot be read:
+// not a tar, compressed, cut short.
+using TarListing = platform::Expected<std::vector<TarMember>, std::string>;
 
 // Walks the headers of an archive of `archiveSize` bytes. A member that claims more bytes than
 // the archive has is a problem, never room set aside for it.

@@ -40,15 +40,15 @@ TEST(Tar, FindsEachFileWhereItLies) {
                           Case{"base-256 sizes", large.end()}}) {
         SCOPED_TRACE(c.what);
         TarListing listing = list(c.archive);
-        ASSERT_EQ(listing.problem, "");
-        ASSERT_EQ(listing.files.size(), 2u);
-        EXPECT_EQ(listing.files[0].name, "rec/rec.sigmf-meta");
-        EXPECT_EQ(c.archive.substr(listing.files[0].offset, listing.files[0].size), meta);
-        EXPECT_EQ(listing.files[1].name, "rec/rec.sigmf-data");
-        EXPECT_EQ(c.archive.substr(listing.files[1].offset, listing.files[1].size), data);
+        ASSERT_TRUE(listing) << listing.error();
+        ASSERT_EQ(listing->size(), 2u);
+        EXPECT_EQ((*listing)[0].name, "rec/rec.sigmf-meta");
+        EXPECT_EQ(c.archive.substr((*listing)[0].offset, (*listing)[0].size), meta);
+        EXPECT_EQ((*listing)[1].name, "rec/rec.sigmf-data");
+        EXPECT_EQ(c.archive.substr((*listing)[1].offset, (*listing)[1].size), data);
     }
     // An archive may end without its two zero blocks.
-    EXPECT_EQ(list(ustar.archive).files.size(), 2u);
+    EXPECT_EQ(list(ustar.archive)->size(), 2u);
 
     // GNU tar's long names (over 100 characters): a "././@LongLink" member whose bytes are the
     // name and its NUL, before the member that the name is for.
@@ -60,11 +60,11 @@ TEST(Tar, FindsEachFileWhereItLies) {
         gnu.member(name.substr(0, 100), ending == std::string(".sigmf-meta") ? meta : data);
     }
     TarListing listing = list(gnu.end());
-    ASSERT_EQ(listing.problem, "");
-    ASSERT_EQ(listing.files.size(), 2u);
-    EXPECT_EQ(listing.files[0].name, folder + "/" + folder + ".sigmf-meta");
-    EXPECT_EQ(listing.files[1].name, folder + "/" + folder + ".sigmf-data");
-    EXPECT_EQ(listing.files[1].size, data.size());
+    ASSERT_TRUE(listing) << listing.error();
+    ASSERT_EQ(listing->size(), 2u);
+    EXPECT_EQ((*listing)[0].name, folder + "/" + folder + ".sigmf-meta");
+    EXPECT_EQ((*listing)[1].name, folder + "/" + folder + ".sigmf-data");
+    EXPECT_EQ((*listing)[1].size, data.size());
 }
 
 TEST(Tar, WhatCannotBeReadIsSaid) {
@@ -104,8 +104,8 @@ TEST(Tar, WhatCannotBeReadIsSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TarListing listing = list(c.archive);
-        EXPECT_EQ(listing.problem, c.problem);
-        EXPECT_TRUE(listing.files.empty());
+        ASSERT_FALSE(listing);
+        EXPECT_EQ(listing.error(), c.problem);
     }
 }
 

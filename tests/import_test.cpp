@@ -464,7 +464,7 @@ const ImportCase IMPORT_CASES[] = {
      {},
      1},
     {"a compressed archive",
-     [](const Scratch& s) { s.write("rec.sigmf", "\x1f\x8b" + std::string(2000, '\0')); },
+     [](const Scratch& s) { s.write("rec.sigmf", "\x1f\x8b\x08" + std::string(2000, '\0')); },
      {"import", "rec.sigmf"},
      "rec.sigmf: the archive is compressed: unpack it first\n",
      {},
