@@ -136,6 +136,34 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
         {{"plain", "a.wav", "--size"}, "--size needs a value"},
         {{"mend"}, "mend needs a file"},
         {{"mend", "--fix", "a.wav"}, "mend takes no option --fix"},
+        {{"import", "a.raw", "--freq", "5m"}, "not a frequency of 1 to 4294967295 Hz: 5m"},
+        {{"import", "a.raw", "--rate", "2G"}, "not a rate of 1 to 1073741823 Hz: 2G"},
+        {{"import", "a.raw", "--start", "2026-12-22 17:36"},
+         "not a time (YYYY-MM-DDTHH:MM:SS[.f]Z, or +HH:MM for Z): 2026-12-22 17:36"},
+        {{"import", "a.raw", "--utc-offset", "+1"},
+         "not an offset from UTC (+HH:MM or -HH:MM): +1"},
+        {{"import", "a.raw", "--type", "cs12"}, "not a type of I/Q samples: cs12"},
+        {{"import", "a.raw", "b.raw"}, "too many operands for import: b.raw"},
+        {{"extract", "a.wav", "--width", "20k"}, "extract needs --centre FREQ or --offset HZ"},
+        {{"extract", "a.wav", "--offset", "0"}, "extract needs --width HZ"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "wide"}, "not a width in hertz: wide"},
+        {{"extract", "a.wav", "--offset", "10 k", "--width", "20k"},
+         "not an offset in hertz: 10 k"},
+        {{"extract", "a.wav", "--centre", "-1M", "--width", "20k"},
+         "not a frequency of 1 to 4294967295 Hz: -1M"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--rate", "0"},
+         "not a rate of 1 to 1073741823 Hz: 0"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--gain", "loud"},
+         "not a gain in dB: loud"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--threads", "0"},
+         "not a number of threads: 0"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--from", "soon"},
+         "not a time to extract from: soon"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--to", "later"},
+         "not a time to extract to: later"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--width", "30k"},
+         "--width is given twice"},
+        {{"help", "trim"}, "unknown verb trim"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -277,6 +305,21 @@ TEST(RunEdit, LinesHelpAndProgress) {
     EXPECT_TRUE(help.str().starts_with("Usage: capwav-edit cut FILE FROM TO [-o OUT]\n"))
         << help.str();
     EXPECT_NE(help.str().find("Exit status"), std::string::npos);
+    // A verb's own help, both ways: its usage alone, each option it takes, an example.
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"extract", "a.wav", "--help"},
+          std::vector<std::string>{"help", "extract"}}) {
+        std::ostringstream verb;
+        EXPECT_EQ(runEdit(asked, verb), EXIT_WRITTEN);
+        EXPECT_TRUE(verb.str().starts_with("Usage: capwav-edit extract FILE (--centre FREQ"))
+            << verb.str();
+        EXPECT_EQ(verb.str().find("capwav-edit cut"), std::string::npos) << verb.str();
+        for (const char* option : {"--centre FREQ", "--width HZ", "--gain DB", "--threads N"}) {
+            EXPECT_NE(verb.str().find(std::string("\n  ") + option + " "), std::string::npos)
+                << option;
+        }
+        EXPECT_NE(verb.str().find("Example:\n  capwav-edit extract "), std::string::npos);
+    }
     std::ostringstream version;
     EXPECT_EQ(runEdit({"--version", "anything"}, version), EXIT_WRITTEN);
     EXPECT_EQ(version.str(), "capwav-edit " CAPWAV_VERSION "\n");

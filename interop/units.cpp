@@ -56,4 +56,41 @@ std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) 
     return negative ? -digits : digits;
 }
 
+std::optional<std::uint32_t> hertzIn(std::string_view text, std::uint64_t largest) {
+    std::optional<std::int64_t> hertz = parseHertz(text);
+    if (!hertz || *hertz < 1 || static_cast<std::uint64_t>(*hertz) > largest) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*hertz);
+}
+
+std::optional<double> signedDecimal(std::string_view text) {
+    bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) {
+        text.remove_prefix(1);
+    }
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    double value = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    double scale = 1;
+    for (char c : fraction) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        scale /= 10;
+        value += (c - '0') * scale;
+    }
+    return negative ? -value : value;
+}
+
 }  // namespace interop

@@ -428,7 +428,8 @@ TEST(LargeExtract, TonesAtBothEndsOfFiveGibibytesAreFoundInPlace) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output,
               "band.137600000Hz.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:11:11.088Z, "
-              "16777216 frames, RIFF; 137600000 Hz, 25000 Hz from 2000000 Hz\n");
+              "16777216 frames, RIFF; 137600000 Hz, 25000 Hz from 2000000 Hz, peak -9.6 dBFS, "
+              "RMS -35.6 dBFS\n");
     std::filesystem::path out = scratch.path("band.137600000Hz.wav");
     ASSERT_EQ(std::filesystem::file_size(out), 218 + 16'777'216ull * 4);
     // The tone is at 0 Hz in the channel: I near 10000, Q near 0, away from the filter's edges.

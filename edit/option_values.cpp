@@ -1,0 +1,128 @@
+#include "edit/option_values.h"
+
+#include <cmath>
+
+#include "edit/import.h"
+#include "interop/units.h"
+#include "wav/recording_times.h"
+#include "wav/wave_output.h"
+
+namespace edit {
+namespace {
+
+template <typename T>
+OptionValue<T> wrong(std::string why) {
+    return platform::unexpected(std::move(why));
+}
+
+}  // namespace
+
+OptionValue<std::uint32_t> frequencyValue(const std::string& text) {
+    if (std::optional<std::uint32_t> hertz = interop::hertzIn(text, wav::MAX_FREQUENCY_HZ)) {
+        return *hertz;
+    }
+    return wrong<std::uint32_t>("not a frequency of 1 to 4294967295 Hz: " + text);
+}
+
+OptionValue<std::uint32_t> rateValue(const std::string& text) {
+    if (std::optional<std::uint32_t> hertz = interop::hertzIn(text, wav::MAX_SAMPLE_RATE_HZ)) {
+        return *hertz;
+    }
+    return wrong<std::uint32_t>("not a rate of 1 to 1073741823 Hz: " + text);
+}
+
+OptionValue<std::uint32_t> widthValue(const std::string& text) {
+    std::optional<std::int64_t> width = interop::parseHertz(text);
+    if (!width || *width > static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ)) {
+        return wrong<std::uint32_t>("not a width in hertz: " + text);
+    }
+    return static_cast<std::uint32_t>(*width);
+}
+
+OptionValue<std::int64_t> offsetValue(const std::string& text) {
+    constexpr auto LARGEST = static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ);
+    std::optional<std::int64_t> offset = interop::parseHertz(text, true);
+    if (!offset && text.find('.') != std::string::npos &&
+        text.find_first_not_of("+-0123456789.kMGHz") == std::string::npos) {
+        return wrong<std::int64_t>("an offset must be whole hertz: " + text);
+    }
+    if (!offset || *offset < -LARGEST || *offset > LARGEST) {
+        return wrong<std::int64_t>("not an offset in hertz: " + text);
+    }
+    return *offset;
+}
+
+OptionValue<std::uint64_t> sizeValue(const std::string& text) {
+    if (std::optional<std::uint64_t> size = parseSize(text)) {
+        return *size;
+    }
+    return wrong<std::uint64_t>("not a size: " + text);
+}
+
+OptionValue<Decimal> secondsValue(const std::string& text) {
+    if (std::optional<Decimal> seconds = parseDecimal(text)) {
+        return *seconds;
+    }
+    return wrong<Decimal>("not a number of seconds: " + text);
+}
+
+OptionValue<unsigned> threadsValue(const std::string& text) {
+    std::optional<Decimal> count = parseDecimal(text);
+    if (!count || count->digits != 0 || count->units == 0 || count->units > 0xFFFFFFFF) {
+        return wrong<unsigned>("not a number of threads: " + text);
+    }
+    return static_cast<unsigned>(count->units);
+}
+
+OptionValue<Gain> gainValue(const std::string& text) {
+    if (text == "auto") {
+        return Gain{0, true};
+    }
+    std::optional<double> db = interop::signedDecimal(text);
+    if (!db) {
+        return wrong<Gain>("not a gain in dB: " + text);
+    }
+    // Full scale times the gain rounds to 0: nothing of any channel would be left.
+    if (32768 * std::pow(10.0, *db / 20) < 0.5) {
+        return wrong<Gain>("a gain of " + text + " dB leaves every sample 0");
+    }
+    return Gain{*db, false};
+}
+
+OptionValue<CutPoint> fromValue(const std::string& text, std::string_view doing) {
+    if (std::optional<CutPoint> from = parseFrom(text)) {
+        return *from;
+    }
+    return wrong<CutPoint>("not a time to " + std::string(doing) + " from: " + text);
+}
+
+OptionValue<CutPoint> toValue(const std::string& text, std::string_view doing) {
+    if (std::optional<CutPoint> to = parseTo(text)) {
+        return *to;
+    }
+    return wrong<CutPoint>("not a time to " + std::string(doing) + " to: " + text);
+}
+
+OptionValue<wav::Milliseconds> startValue(const std::string& text) {
+    if (std::optional<wav::Milliseconds> start = wav::parseIsoTime(text)) {
+        return *start;
+    }
+    return wrong<wav::Milliseconds>("not a time (YYYY-MM-DDTHH:MM:SS[.f]Z, or +HH:MM for Z): " +
+                                    text);
+}
+
+OptionValue<std::int32_t> utcOffsetValue(const std::string& text) {
+    if (std::optional<std::int32_t> offset = wav::parseUtcOffset(text)) {
+        return *offset;
+    }
+    return wrong<std::int32_t>("not an offset from UTC (+HH:MM or -HH:MM): " + text);
+}
+
+OptionValue<wav::SampleFormat> typeValue(const std::string& text) {
+    if (std::optional<wav::SampleFormat> type = typeNamed(text)) {
+        return *type;
+    }
+    return wrong<wav::SampleFormat>("not a type of I/Q samples: " + text);
+}
+
+}  // namespace edit

@@ -1,0 +1,42 @@
+// The values capwav-edit's options and operands take, each read in one place with the words that
+// say what is wrong with it (the wrong-command line after "capwav-edit: ").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "edit/edit_times.h"
+#include "platform/expected.h"
+#include "wav/recording_times.h"
+#include "wav/sample_conversion.h"
+
+namespace edit {
+
+template <typename T>
+using OptionValue = platform::Expected<T, std::string>;
+
+OptionValue<std::uint32_t> frequencyValue(const std::string& text);  // 1 to 4294967295 Hz
+OptionValue<std::uint32_t> rateValue(const std::string& text);       // 1 to 1073741823 Hz
+OptionValue<std::uint32_t> widthValue(const std::string& text);      // hertz, 0 allowed
+OptionValue<std::int64_t> offsetValue(const std::string& text);      // whole hertz, signed
+OptionValue<std::uint64_t> sizeValue(const std::string& text);       // 4G, 2000M, 512K, bytes
+OptionValue<Decimal> secondsValue(const std::string& text);
+OptionValue<unsigned> threadsValue(const std::string& text);  // at least 1
+
+// --gain: decibels, or "auto".
+struct Gain {
+    double db = 0;
+    bool automatic = false;
+};
+OptionValue<Gain> gainValue(const std::string& text);
+
+// FROM and TO, worded for what the verb does with them ("cut", "extract").
+OptionValue<CutPoint> fromValue(const std::string& text, std::string_view doing);
+OptionValue<CutPoint> toValue(const std::string& text, std::string_view doing);
+
+OptionValue<wav::Milliseconds> startValue(const std::string& text);  // an ISO time
+OptionValue<std::int32_t> utcOffsetValue(const std::string& text);   // minutes
+OptionValue<wav::SampleFormat> typeValue(const std::string& text);
+
+}  // namespace edit

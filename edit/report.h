@@ -1,0 +1,46 @@
+// What every verb does around its plan: open the recordings, write the planned outputs with the
+// executor, and say on the console what came of each, in the edits' words.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "edit/plans.h"
+#include "platform/file.h"
+#include "wav/edit_plan.h"
+
+namespace edit {
+
+// The inputs of one edit, open for as long as it lasts.
+struct OpenInputs {
+    std::vector<std::unique_ptr<platform::Source>> sources;
+    std::vector<Input> inputs;
+
+    std::vector<std::string> paths() const;
+};
+
+// Each recording opened and its header read; on the first that cannot be, its line is said and
+// nothing is returned.
+std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
+                                  std::ostream& out);
+
+// "OUT: START to STOP, N frames, RIFF" and the output's note.
+std::string lineFor(const Output& output);
+
+// Why an output was not written, naming the input (`inputPaths`) that failed it.
+std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& written,
+                       const std::vector<std::string>& inputPaths);
+
+// Writes the plan's outputs in order, one open at a time, each line said as it is done; the first
+// that fails ends it, and the complete ones before it stay.
+bool execute(const Plan& plan, const std::vector<platform::Source*>& sources,
+             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
+             bool showProgress);
+bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Source>>& open,
+             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
+             bool showProgress);
+
+}  // namespace edit

@@ -1,0 +1,120 @@
+// capwav-edit import: the options read, the input opened, the plan made, and where a default name
+// would replace a file or a digest must be checked, that done before the executor writes.
+#include <ostream>
+
+#include "edit/checked_source.h"
+#include "edit/import.h"
+#include "edit/import_files.h"
+#include "edit/option_values.h"
+#include "edit/report.h"
+#include "edit/run_edit.h"
+#include "edit/verbs.h"
+#include "platform/local_time.h"
+
+namespace edit {
+namespace {
+
+// Each option given, read into `options`; the wrong-command line where one is not well formed.
+platform::Expected<ImportOptions, std::string> importOptions(const Command& command) {
+    ImportOptions options;
+    options.output = command.value("-o");
+    if (std::optional<std::string> text = command.value("--freq")) {
+        OptionValue<std::uint32_t> value = frequencyValue(*text);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        options.frequency = *value;
+    }
+    if (std::optional<std::string> text = command.value("--rate")) {
+        OptionValue<std::uint32_t> value = rateValue(*text);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        options.rate = *value;
+    }
+    if (std::optional<std::string> text = command.value("--start")) {
+        OptionValue<wav::Milliseconds> value = startValue(*text);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        options.start = *value;
+    }
+    if (std::optional<std::string> text = command.value("--utc-offset")) {
+        OptionValue<std::int32_t> value = utcOffsetValue(*text);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        options.utcOffset = *value;
+    }
+    if (std::optional<std::string> text = command.value("--type")) {
+        OptionValue<wav::SampleFormat> value = typeValue(*text);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        options.type = *value;
+    }
+    return options;
+}
+
+// A default name is often the user's own recording of that name: only -o replaces it. The line
+// that refuses the first that exists, or nothing.
+std::optional<std::string> replacedByDefault(const Plan& plan, platform::Disk& disk) {
+    for (const Output& output : plan) {
+        const std::string& path = output.planned.path;
+        platform::Opened there = disk.openInput(path);
+        if (there.source || !there.failure.isMissingFile()) {
+            std::string single = path;
+            if (plan.size() > 1) {
+                single = single.substr(0, single.rfind(".part")) + ".wav";
+            }
+            return path + " exists; give -o " + single + " to replace it";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runImport(const Command& command, Run& run) {
+    platform::Expected<ImportOptions, std::string> options = importOptions(command);
+    if (!options) {
+        return wrongCommand(run.out, options.error());
+    }
+    const std::string& file = command.operands.front();
+    platform::Expected<OpenedImport, std::string> opened = openImport(file, run.disk);
+    if (!opened) {
+        run.out << opened.error() << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    const OpenedImport& files = *opened;
+    Planned planned = planImport(files.input, *options, platform::utcOffsetsAt);
+    if (!planned) {
+        run.out << planned.error().message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    const Plan& plan = *planned;
+    if (!options->output) {
+        if (std::optional<std::string> refused = replacedByDefault(plan, run.disk)) {
+            run.out << *refused << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+    }
+    std::vector<platform::Source*> sources;
+    for (const auto& source : files.sources) {
+        sources.push_back(source.get());
+    }
+    // The samples go through the check, which holds back every output until it matches.
+    std::optional<CheckedSource> checked;
+    const std::optional<std::string>& sha512 =
+        files.input.sigmf ? files.input.sigmf->sha512 : std::optional<std::string>{};
+    if (sha512 && !command.has("--no-verify")) {
+        checked.emplace(*files.sources.front(), files.input.dataOffset, files.input.dataLength,
+                        *sha512);
+        sources.front() = &*checked;
+    }
+    std::vector<std::string> paths(files.sources.size(), file);
+    return execute(plan, sources, paths, run.disk, run.out, run.showProgress) ? EXIT_WRITTEN
+                                                                              : EXIT_NOT_WRITTEN;
+}
+
+}  // namespace edit

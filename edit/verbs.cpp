@@ -1,0 +1,275 @@
+#include "edit/verbs.h"
+
+#include <ostream>
+
+#include "edit/option_values.h"
+#include "edit/report.h"
+#include "edit/run_edit.h"
+#include "platform/paths.h"
+#include "wav/wording.h"
+
+namespace edit {
+namespace {
+
+const OptionSpec OUTPUT = {"-o", "OUT", "the output's name, in place of the one made from FILE's"};
+
+const VerbSpec VERBS[] = {
+    {"cut",
+     "cut FILE FROM TO [-o OUT]",
+     3,
+     3,
+     "FILE FROM TO",
+     {OUTPUT},
+     "  cut    the frames from FROM to TO into NAME.cut.wav (or OUT). FROM and TO are seconds\n"
+     "         from the start (90, 2.5), a UTC clock time (17:36:05.250) or date and time\n"
+     "         (2026-12-22T17:36:05Z); TO may also be +SECONDS after FROM, or end\n",
+     "capwav-edit cut pass.wav 17:36:05 +30 -o pass-peak.wav",
+     runCut},
+    {"join",
+     "join -o OUT FILE FILE...",
+     2,
+     SIZE_MAX,
+     "two files or more",
+     {{"-o", "OUT", "the joined recording's name (needed)"}},
+     "  join   the files' data in order into OUT, under the first file's fmt and auxi; they must\n"
+     "         share format and frequency and follow each other within 1 s\n",
+     "capwav-edit join -o pass.wav pass.part1.wav pass.part2.wav",
+     runJoin},
+    {"split",
+     "split FILE (--size SIZE | --every SECONDS)",
+     1,
+     1,
+     "a file",
+     {{"--size", "SIZE", "parts of at most SIZE bytes each: 4G, 2000M, 512K, or bytes"},
+      {"--every", "SECONDS", "parts of SECONDS each"}},
+     "  split  parts NAME.part1.wav... of at most SIZE bytes each (4G, 2000M, 512K, or bytes),\n"
+     "         or of SECONDS each\n",
+     "capwav-edit split pass.wav --size 2000M",
+     runSplit},
+    {"plain",
+     "plain FILE [--size SIZE]",
+     1,
+     1,
+     "a file",
+     {{"--size", "SIZE", "parts of at most SIZE bytes each (default 4294967295)"}},
+     "  plain  a copy with the 44-byte header that fixed-header players read, named\n"
+     "         NAME_YYYYMMDD_HHMMSSZ_FREQHz.wav, in parts over SIZE (default 4294967295 bytes)\n",
+     "capwav-edit plain pass.wav",
+     runPlain},
+    {"mend",
+     "mend FILE...",
+     1,
+     SIZE_MAX,
+     "a file",
+     {},
+     "  mend   NAME.mended.wav, a whole copy of a file whose header does not match its data\n",
+     "capwav-edit mend pass.wav",
+     runMend},
+    {"import",
+     "import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
+     "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [-o OUT]",
+     1,
+     1,
+     "a file",
+     {{"--freq", "FREQ", "the centre frequency, in Hz with k, M or G (137.5M)"},
+      {"--rate", "RATE", "the sample rate, in Hz with k, M or G (2.4M)"},
+      {"--start", "TIME", "the start, 2026-12-22T17:36:05Z or with +HH:MM for Z"},
+      {"--utc-offset", "OFFSET", "the zone (+HH:MM) of a local time in the name"},
+      {"--type", "TYPE", "a raw capture's samples: cu8, cs8, cs16, cf32 or a SigMF datatype"},
+      {"--no-verify", "", "do not check the data against a SigMF core:sha512"},
+      OUTPUT},
+     "  import another program's recording as 16-bit I/Q with its frequency and times: a SigMF\n"
+     "         recording (.sigmf-meta, .sigmf-data, .sigmf), a WAV of any sample type, or a raw\n"
+     "         capture; into BASE.wav, NAME.imported.wav or CAPTURE.wav beside it (or OUT).\n"
+     "         Each value comes from the option, else the file, else a recorder's name, else\n"
+     "         the file's times: FREQ and RATE in Hz with k, M or G (137.5M); TIME as\n"
+     "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
+     "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...).\n"
+     "         A default name never replaces a file (give -o); a SigMF core:sha512 is\n"
+     "         checked as the data is read (--no-verify: not)\n",
+     "capwav-edit import pass.sigmf-meta",
+     runImport},
+    {"extract",
+     "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE]\n"
+     "                           [--gain DB|auto] [--from FROM] [--to TO] [--threads N] [-o OUT]",
+     1,
+     1,
+     "a file",
+     {{"--centre", "FREQ", "a channel at FREQ (the recording's centre must be known)", true},
+      {"--offset", "HZ", "a channel HZ from the recording's centre, signed", true},
+      {"--width", "HZ", "the band kept, ±HZ/2 around each channel's centre (needed)"},
+      {"--rate", "RATE", "the output's rate: the recording's ÷ a whole number, ≥ 1.2 × width"},
+      {"--gain", "DB", "decibels before the rounding to 16 bits, or auto: the peak at -1 dBFS"},
+      {"--from", "FROM", "the span's start, as cut takes it"},
+      {"--to", "TO", "the span's end, as cut takes it"},
+      {"--threads", "N", "threads to filter on (default: every core, at most 32)"},
+      {"-o", "OUT", "the output's name, with one channel"}},
+     "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
+     "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
+     "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
+     "         centre, or OUT); 0.7 × width and more from the centre is 100 dB down; --gain\n"
+     "         lifts a quiet channel (auto: its peak to -1 dBFS), and the line gives its level;\n"
+     "         --from and --to as for cut;\n"
+     "         --threads N (default: every core, at most 32) gives the same bytes for every N\n",
+     "capwav-edit extract pass.wav --centre 137.9125M --width 40k",
+     runExtract},
+};
+
+// What a plan's verbs share: open the files, plan, and write the plan or say why not.
+int writePlan(const OpenInputs& open, const Planned& planned, Run& run) {
+    if (!planned) {
+        run.out << planned.error().message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    return execute(*planned, open.sources, open.paths(), run.disk, run.out, run.showProgress)
+               ? EXIT_WRITTEN
+               : EXIT_NOT_WRITTEN;
+}
+
+std::optional<OpenInputs> openFirst(const Command& command, Run& run) {
+    return openAll({command.operands.front()}, run.disk, run.out);
+}
+
+}  // namespace
+
+std::span<const VerbSpec> verbTable() {
+    return VERBS;
+}
+
+std::string usageText() {
+    std::string text;
+    for (const VerbSpec& verb : VERBS) {
+        text.append(text.empty() ? "Usage: capwav-edit " : "\n       capwav-edit ");
+        text.append(verb.synopsis);
+    }
+    return text;
+}
+
+std::string verbHelp(const VerbSpec& verb) {
+    std::string text = "Usage: capwav-edit ";
+    text.append(verb.synopsis).append("\n").append(verb.paragraph);
+    if (!verb.options.empty()) {
+        text.append("Options:\n");
+        for (const OptionSpec& option : verb.options) {
+            std::string left("  ");
+            left.append(option.name);
+            if (!option.value.empty()) {
+                left.append(" ").append(option.value);
+            }
+            left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+            text.append(left).append(option.help).append("\n");
+        }
+    }
+    return text.append("Example:\n  ").append(verb.example);
+}
+
+int wrongCommand(std::ostream& out, const std::string& why) {
+    out << "capwav-edit: " << why << "\n" << usageText() << std::endl;
+    return EXIT_WRONG_COMMAND;
+}
+
+int runCut(const Command& command, Run& run) {
+    OptionValue<CutPoint> from = fromValue(command.operands[1], "cut");
+    if (!from) {
+        return wrongCommand(run.out, from.error());
+    }
+    OptionValue<CutPoint> to = toValue(command.operands[2], "cut");
+    if (!to) {
+        return wrongCommand(run.out, to.error());
+    }
+    std::optional<OpenInputs> open = openFirst(command, run);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    const Input& input = open->inputs.front();
+    return writePlan(
+        *open,
+        planCut(input, *from, *to,
+                command.value("-o").value_or(platform::besidePath(input.path, ".cut.wav"))),
+        run);
+}
+
+int runJoin(const Command& command, Run& run) {
+    std::optional<std::string> output = command.value("-o");
+    if (!output) {
+        return wrongCommand(run.out, "join needs -o OUT");
+    }
+    std::optional<OpenInputs> open = openAll(command.operands, run.disk, run.out);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    return writePlan(*open, planJoin(open->inputs, *output), run);
+}
+
+int runSplit(const Command& command, Run& run) {
+    std::optional<std::string> size = command.value("--size");
+    std::optional<std::string> every = command.value("--every");
+    if (size.has_value() == every.has_value()) {
+        return wrongCommand(run.out, "split needs one of --size SIZE and --every SECONDS");
+    }
+    SplitBy by;
+    if (size) {
+        OptionValue<std::uint64_t> bytes = sizeValue(*size);
+        if (!bytes) {
+            return wrongCommand(run.out, bytes.error());
+        }
+        by.size = *bytes;
+    } else {
+        OptionValue<Decimal> seconds = secondsValue(*every);
+        if (!seconds) {
+            return wrongCommand(run.out, seconds.error());
+        }
+        by.every = *seconds;
+    }
+    std::optional<OpenInputs> open = openFirst(command, run);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    return writePlan(*open, planSplit(open->inputs.front(), by), run);
+}
+
+int runPlain(const Command& command, Run& run) {
+    std::uint64_t size = RIFF_LIMIT;
+    if (std::optional<std::string> given = command.value("--size")) {
+        OptionValue<std::uint64_t> bytes = sizeValue(*given);
+        if (!bytes) {
+            return wrongCommand(run.out, bytes.error());
+        }
+        size = *bytes;
+    }
+    std::optional<OpenInputs> open = openFirst(command, run);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    return writePlan(*open, planPlain(open->inputs.front(), size), run);
+}
+
+// Each file on its own: one that needs no mend says so, one that cannot be mended does not stop
+// the others.
+int runMend(const Command& command, Run& run) {
+    bool allWritten = true;
+    for (const std::string& file : command.operands) {
+        std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
+        if (!open) {
+            allWritten = false;
+            continue;
+        }
+        const wav::Recording& recording = open->inputs.front().recording;
+        if (!wav::needsMending(recording.report)) {
+            run.out << file << ": not needed" << std::endl;
+            continue;
+        }
+        std::uint64_t cutBytes = 0;
+        Output output{
+            wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes), ""};
+        if (cutBytes > 0) {
+            output.note = ", " + wav::bytesLeftOut(cutBytes);
+        }
+        allWritten =
+            execute({output}, open->sources, open->paths(), run.disk, run.out, run.showProgress) &&
+            allWritten;
+    }
+    return allWritten ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
+}  // namespace edit
