@@ -140,7 +140,7 @@ TEST(ChannelChain, ATonePassesAtItsOffsetAndOneThatWouldFoldDoesNot) {
 }
 
 // Ranges filtered apart, with the real samples before them as history, join into exactly one
-// pass; each fast kernel within ±1 of the plain one on every 16-bit sample.
+// pass; the chain on the fastest kernels within ±1 of the plain ones on every 16-bit sample.
 TEST(ChannelChain, PiecesJoinIntoOnePassAndKernelsAgree) {
     ChannelFilter filter = designChannel(2'400'000, 50, 40'000);
     Measured whole = through(filter, 412'500, 3'000, 3'000, 2000);
@@ -170,15 +170,9 @@ TEST(ChannelChain, PiecesJoinIntoOnePassAndKernelsAgree) {
         ASSERT_EQ(joined[k], whole.out[k]) << "output " << k;
     }
     Measured plain = through(filter, 412'500, 3'000, 3'000, 2000, plainKernel());
-    for (const Kernel& kernel : availableKernels()) {
-        SCOPED_TRACE(kernel.name);
-        Measured fast = through(filter, 412'500, 3'000, 3'000, 2000, kernel);
-        for (std::size_t k = 0; k < plain.out.size(); ++k) {
-            EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(fast.out[k].real())),
-                      1);
-            EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(fast.out[k].imag())),
-                      1);
-        }
+    for (std::size_t k = 0; k < plain.out.size(); ++k) {
+        EXPECT_LE(std::abs(std::lround(plain.out[k].real()) - std::lround(whole.out[k].real())), 1);
+        EXPECT_LE(std::abs(std::lround(plain.out[k].imag()) - std::lround(whole.out[k].imag())), 1);
     }
 }
 

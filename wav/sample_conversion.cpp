@@ -6,16 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "kernels/to_s16.h"
 
 namespace wav {
 namespace {
-
-constexpr std::uint32_t SIGN = 0x80000000;
-constexpr std::uint32_t INFINITE = 0x7F800000;  // larger magnitudes are NaN
-const std::uint32_t UNDER_HALF = std::bit_cast<std::uint32_t>(std::nextafter(0.5f, 0.0f));
 
 // Input wider than 8 bits is read through a buffer of its own, no larger than this.
 constexpr std::size_t WIDE_INPUT_SIZE = 256 * 1024;
@@ -77,65 +71,6 @@ void widen(std::span<const std::byte> in, std::span<std::byte> out, std::uint8_t
         }
     }
 }
-
-// Rounds half away from zero, as std::lround does, by adding just under a half with the sample's
-// sign and truncating: exact for every float (a true half still rounds up to the next whole
-// number, anything less does not). Limited in float before the truncation, so the conversion to
-// an integer never overflows. No call and no branch per sample.
-std::uint32_t fromFloatsOneByOne(const std::byte* in, std::byte* out, std::size_t samples) {
-    std::uint32_t clipped = 0;  // 32 bits, like the lanes; a call converts far fewer samples
-    for (std::size_t i = 0; i < samples; ++i) {
-        std::uint32_t bits = loadBits(in + 4 * i);
-        // A bare comparison: written as a choice of 1 or 0, GCC 12 made a branch of it.
-        std::uint32_t nan = (bits & ~SIGN) > INFINITE;
-        bits &= nan - 1;  // NaN becomes +0
-        float scaled = std::bit_cast<float>(bits) * 32768.0f;
-        float rounding = scaled + std::bit_cast<float>((bits & SIGN) | UNDER_HALF);
-        clipped += nan | (rounding >= 32768.0f) | (rounding <= -32769.0f);
-        float limited = std::min(std::max(rounding, -32768.0f), 32767.0f);
-        storeSample(out + 2 * i, static_cast<std::int16_t>(static_cast<std::int32_t>(limited)));
-    }
-    return clipped;
-}
-
-#if defined(__SSE2__)
-// The same steps eight samples at a time. The compiler vectorises the loop above by itself, but
-// narrows to 16 bits with a dozen shuffles where one saturating pack does: this is 2.7 times as
-// fast, and the difference shows against the speed of the disk.
-std::uint32_t fromFloatsEightAtATime(const std::byte* in, std::byte* out, std::size_t blocks) {
-    const __m128i sign = _mm_set1_epi32(static_cast<int>(SIGN));
-    const __m128i infinite = _mm_set1_epi32(static_cast<int>(INFINITE));
-    const __m128i underHalf = _mm_set1_epi32(static_cast<int>(UNDER_HALF));
-    const __m128 scale = _mm_set1_ps(32768.0f);
-    const __m128 lowest = _mm_set1_ps(-32768.0f);
-    const __m128 highest = _mm_set1_ps(32767.0f);
-    const __m128 clipsAbove = _mm_set1_ps(32768.0f);
-    const __m128 clipsBelow = _mm_set1_ps(-32769.0f);
-    __m128i clipped = _mm_setzero_si128();
-    for (std::size_t block = 0; block < blocks; ++block) {
-        __m128i halves[2];
-        for (int half = 0; half < 2; ++half) {
-            __m128i bits =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32 * block + 16 * half));
-            __m128i nan = _mm_cmpgt_epi32(_mm_andnot_si128(sign, bits), infinite);
-            bits = _mm_andnot_si128(nan, bits);
-            __m128 scaled = _mm_mul_ps(_mm_castsi128_ps(bits), scale);
-            __m128 rounding = _mm_add_ps(
-                scaled, _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, sign), underHalf)));
-            __m128 clips =
-                _mm_or_ps(_mm_cmpge_ps(rounding, clipsAbove), _mm_cmple_ps(rounding, clipsBelow));
-            clipped = _mm_sub_epi32(clipped, _mm_or_si128(_mm_castps_si128(clips), nan));
-            halves[half] = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(rounding, lowest), highest));
-        }
-        // Little-endian 16-bit samples, as the file wants them.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * block),
-                         _mm_packs_epi32(halves[0], halves[1]));
-    }
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), clipped);
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
-}
-#endif
 
 // The other kinds, one sample at a time: rarer than 8-bit and float captures, and each a single
 // formula. `Load` reads one sample's bytes as the unsigned integer it holds.
@@ -206,15 +141,28 @@ std::uint64_t fromBigEndianFloats(std::span<const std::byte> in, std::span<std::
 }
 
 std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out) {
-    std::size_t samples = in.size() / 4;
-    std::size_t done = 0;
+    // round(x × 32768), half away from zero, limited; NaN 0: the kernel's rounding at that gain.
+    const std::size_t samples = in.size() / 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        return kernels::toS16()(reinterpret_cast<const float*>(in.data()), samples, 32768.0f,
+                                reinterpret_cast<std::int16_t*>(out.data()));
+    }
+    // A big-endian processor: the little-endian floats and samples turned about in steps.
+    constexpr std::size_t STEP = 256;
+    std::array<float, STEP> values;
+    std::array<std::int16_t, STEP> rounded;
     std::uint64_t clipped = 0;
-#if defined(__SSE2__)
-    clipped += fromFloatsEightAtATime(in.data(), out.data(), samples / 8);
-    done = samples / 8 * 8;
-#endif
-    return clipped +
-           fromFloatsOneByOne(in.data() + 4 * done, out.data() + 2 * done, samples - done);
+    for (std::size_t first = 0; first < samples; first += STEP) {
+        std::size_t count = std::min(STEP, samples - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = std::bit_cast<float>(loadBits(in.data() + 4 * (first + i)));
+        }
+        clipped += kernels::toS16()(values.data(), count, 32768.0f, rounded.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            storeSample(out.data() + 2 * (first + i), rounded[i]);
+        }
+    }
+    return clipped;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "dsp/kernels.h"
-
+// Every variant of every operation against its plain version, at the values where they part:
+// ties, limits, not-a-number, tails of every length, calls that start anywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,19 +8,29 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 
-namespace dsp {
+#include "kernels/deinterleave.h"
+#include "kernels/fir.h"
+#include "kernels/rotate.h"
+#include "kernels/to_s16.h"
+
+namespace kernels {
 namespace {
+
+TEST(Kernels, EachFamilyHasItsPlainVersionFirst) {
+    EXPECT_EQ(firVariants().front().name, "plain");
+    EXPECT_EQ(rotateVariants().front().name, "plain");
+    EXPECT_EQ(deinterleaveVariants().front().name, "plain");
+    EXPECT_EQ(toS16Variants().front().name, "plain");
+    EXPECT_EQ(fir(), firVariants().back().run);
+    EXPECT_EQ(toS16(), toS16Variants().back().run);
+}
 
 TEST(Kernels, EachFirAgreesWithThePlainOne) {
     std::mt19937 random(9);
     std::uniform_real_distribution<float> tap(-0.05f, 0.05f);
     std::uniform_real_distribution<float> value(-32768.0f, 32767.0f);
-    std::vector<float> samples(8000 + FIR_PADDING);
-    for (float& s : samples) {
-        s = value(random);
-    }
-    ASSERT_EQ(availableKernels().front().name, "plain");
     for (std::size_t taps : {1u, 8u, 43u, 201u}) {
         std::vector<float> values;
         std::vector<std::size_t> offsets;
@@ -28,10 +38,16 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
             values.push_back(tap(random));
             offsets.push_back((t * 37) % 3000);
         }
+        const std::size_t farthest = *std::max_element(offsets.begin(), offsets.end());
         for (std::size_t count : {1u, 15u, 16u, 31u, 32u, 33u, 100u, 2048u}) {
+            // Exactly as many samples as a kernel may read: an overrun is the sanitizer's to see.
+            std::vector<float> samples(farthest + count + FIR_PADDING);
+            for (float& s : samples) {
+                s = value(random);
+            }
             std::vector<float> plain(count);
-            plainKernel().fir(values.data(), offsets.data(), taps, samples.data(), plain.data(),
-                              count);
+            firVariants().front().run(values.data(), offsets.data(), taps, samples.data(),
+                                      plain.data(), count);
             for (std::size_t i = 0; i < count; ++i) {
                 double exact = 0;
                 for (std::size_t t = 0; t < taps; ++t) {
@@ -39,11 +55,12 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
                 }
                 ASSERT_NEAR(plain[i], exact, 1e-6 * 32768 * 0.05 * taps + 1e-3) << i;
             }
-            for (const Kernel& kernel : availableKernels()) {
-                SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(taps) + " taps, " +
+            for (const FirVariant& variant : firVariants()) {
+                SCOPED_TRACE(std::string(variant.name) + ": " + std::to_string(taps) + " taps, " +
                              std::to_string(count) + " outputs");
                 std::vector<float> fast(count);
-                kernel.fir(values.data(), offsets.data(), taps, samples.data(), fast.data(), count);
+                variant.run(values.data(), offsets.data(), taps, samples.data(), fast.data(),
+                            count);
                 for (std::size_t i = 0; i < count; ++i) {
                     EXPECT_NEAR(fast[i], plain[i], 1e-6 * 32768 * 0.05 * taps + 1e-3) << i;
                 }
@@ -52,9 +69,9 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
     }
 }
 
-// Each shift turns every sample as the plain one does, to a float's rounding, wherever a call
-// starts: the samples of one call equal those of calls one sample apart.
-TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
+// Each turns every sample as the plain one does, to a float's rounding, wherever a call starts:
+// the samples of one call equal those of calls one sample apart.
+TEST(Kernels, EachRotateAgreesWithThePlainOneWhereverACallStarts) {
     std::mt19937 random(4);
     std::uniform_int_distribution<int> value(-32768, 32767);
     std::uniform_real_distribution<double> angle(0, 6.283185307179586);
@@ -74,25 +91,26 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
         const std::complex<double> a = anchor ? phasor : 1.0;
         for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
             std::vector<float> plain(2 * count);
-            plainKernel().shift(iq.data(), count, anchor, table.data(), plain.data(), 0, 0);
+            rotateVariants().front().run(iq.data(), count, anchor, table.data(), plain.data(), 0,
+                                         0);
             for (std::size_t i = 0; i < count; ++i) {
                 std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) * a *
                                              std::complex<double>(table[2 * i], table[2 * i + 1]);
                 ASSERT_NEAR(plain[2 * i], exact.real(), 0.02) << i;
                 ASSERT_NEAR(plain[2 * i + 1], exact.imag(), 0.02) << i;
             }
-            for (const Kernel& kernel : availableKernels()) {
-                SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " samples" +
+            for (const RotateVariant& variant : rotateVariants()) {
+                SCOPED_TRACE(std::string(variant.name) + ": " + std::to_string(count) + " samples" +
                              (anchor ? "" : ", no anchor"));
                 std::vector<float> fast(2 * count);
-                kernel.shift(iq.data(), count, anchor, table.data(), fast.data(), 0, 0);
+                variant.run(iq.data(), count, anchor, table.data(), fast.data(), 0, 0);
                 for (std::size_t i = 0; i < 2 * count; ++i) {
                     EXPECT_NEAR(fast[i], plain[i], 0.02) << i;
                 }
                 for (std::size_t start = 1; start < count; start += 3) {
                     std::vector<float> later(2 * (count - start));
-                    kernel.shift(iq.data() + 2 * start, count - start, anchor,
-                                 table.data() + 2 * start, later.data(), 0, 0);
+                    variant.run(iq.data() + 2 * start, count - start, anchor,
+                                table.data() + 2 * start, later.data(), 0, 0);
                     ASSERT_TRUE(std::equal(later.begin(), later.end(), fast.begin() + 2 * start))
                         << "from " << start;
                 }
@@ -100,8 +118,7 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
                 for (std::size_t first : {0u, 1u, 2u, 5u}) {
                     const std::size_t stride = (first + count) / 2 + 2;
                     std::vector<float> rows(4 * stride, -1);
-                    kernel.shift(iq.data(), count, anchor, table.data(), rows.data(), stride,
-                                 first);
+                    variant.run(iq.data(), count, anchor, table.data(), rows.data(), stride, first);
                     for (std::size_t k = 0; k < 2 * stride; ++k) {
                         std::size_t row = k / stride;
                         std::size_t place = k % stride;
@@ -118,7 +135,7 @@ TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
     }
 }
 
-TEST(Kernels, EachDealPutsEverySampleInItsPhasesRow) {
+TEST(Kernels, EachDeinterleavePutsEverySampleInItsPhasesRow) {
     std::vector<float> in(2 * 500);
     for (std::size_t i = 0; i < in.size(); ++i) {
         in[i] = static_cast<float>(i);
@@ -126,11 +143,11 @@ TEST(Kernels, EachDealPutsEverySampleInItsPhasesRow) {
     for (std::size_t m : {1u, 2u, 3u, 5u, 7u}) {
         for (std::size_t count : {1u, 7u, 8u, 9u, 40u, 41u, 499u, 500u}) {
             const std::size_t stride = (count + m - 1) / m + 3;  // rows farther apart than needed
-            for (const Kernel& kernel : availableKernels()) {
-                SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(m) + " phases, " +
+            for (const DeinterleaveVariant& variant : deinterleaveVariants()) {
+                SCOPED_TRACE(std::string(variant.name) + ": " + std::to_string(m) + " phases, " +
                              std::to_string(count) + " samples");
                 std::vector<float> rows(2 * stride * m, -1);
-                kernel.deal(in.data(), count, m, rows.data(), stride);
+                variant.run(in.data(), count, m, rows.data(), stride);
                 for (std::size_t p = 0; p < m; ++p) {
                     for (std::size_t i = 0; i < stride; ++i) {
                         bool dealt = p + i * m < count;
@@ -145,62 +162,54 @@ TEST(Kernels, EachDealPutsEverySampleInItsPhasesRow) {
     }
 }
 
-TEST(Kernels, EachRoundsHalfAwayFromZeroAndCountsWhatItLimits) {
+TEST(Kernels, EachToS16RoundsHalfAwayFromZeroAndCountsWhatItLimits) {
     struct Case {
         float value;
+        float gain;
         std::int16_t sample;
         bool limited;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.49999997f, 0, false},  // x + 0.5 would round up to 1
-        {0.5f, 1, false},
-        {-0.5f, -1, false},
-        {1.5f, 2, false},
-        {2.5f, 3, false},
-        {-2.5f, -3, false},
-        {-0.3f, 0, false},
-        {32767.49f, 32767, false},
-        {32767.5f, 32767, true},
-        {-32768.5f, -32768, true},
-        {-32768.49f, -32768, false},
-        {1e9f, 32767, true},
-        {-1e9f, -32768, true},
-        {infinity, 32767, true},
-        {-infinity, -32768, true},
-        {nan, 0, true},
-        {8388609.0f, 32767, true},
+        {0.49999997f, 1, 0, false},  // x + 0.5 would round up to 1
+        {0.5f, 1, 1, false},
+        {-0.5f, 1, -1, false},
+        {1.5f, 1, 2, false},
+        {2.5f, 1, 3, false},
+        {-2.5f, 1, -3, false},
+        {-0.3f, 1, 0, false},
+        {-0.0f, 1, 0, false},
+        {32767.49f, 1, 32767, false},
+        {32767.5f, 1, 32767, true},
+        {-32768.5f, 1, -32768, true},
+        {-32768.49f, 1, -32768, false},
+        {1e9f, 1, 32767, true},
+        {-1e9f, 1, -32768, true},
+        {infinity, 1, 32767, true},
+        {-infinity, 1, -32768, true},
+        {nan, 1, 0, true},
+        {8388609.0f, 1, 32767, true},
+        {0.25f, 2, 1, false},             // the gain before the rounding: a tie
+        {0.5f / 32768, 32768, 1, false},  // a float capture's ties
+        {-2.5f / 32768, 32768, -3, false},
+        {1.0f, 32768, 32767, true},
+        {-1.0f, 32768, -32768, false},
     };
-    // The cases, then each again in every lane and at every tail length.
-    std::vector<float> in;
-    for (int copy = 0; copy < 9; ++copy) {
-        for (const Case& c : cases) {
-            in.push_back(c.value);
-        }
-    }
-    for (const Kernel& kernel : availableKernels()) {
-        for (std::size_t count : {std::size(cases), in.size()}) {
-            SCOPED_TRACE(std::string(kernel.name) + ": " + std::to_string(count) + " values");
-            std::vector<std::int16_t> out(count);
-            std::uint64_t limited = kernel.samples(in.data(), count, 1.0f, out.data());
-            std::uint64_t expected = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                const Case& c = cases[i % std::size(cases)];
-                ASSERT_EQ(out[i], c.sample) << c.value << " at " << i;
-                expected += c.limited;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " × " + std::to_string(c.gain));
+        // Alone, and in every lane of 19 copies with every tail.
+        for (std::size_t count : {1u, 19u}) {
+            std::vector<float> in(count, c.value);
+            for (const ToS16Variant& variant : toS16Variants()) {
+                std::vector<std::int16_t> out(count);
+                EXPECT_EQ(variant.run(in.data(), count, c.gain, out.data()), c.limited ? count : 0u)
+                    << variant.name;
+                EXPECT_EQ(out, std::vector<std::int16_t>(count, c.sample)) << variant.name;
             }
-            EXPECT_EQ(limited, expected);
         }
-    }
-    // The gain is applied before rounding: 0.25 × 2 is a tie.
-    std::vector<float> quarter(19, 0.25f);
-    for (const Kernel& kernel : availableKernels()) {
-        std::vector<std::int16_t> out(quarter.size());
-        EXPECT_EQ(kernel.samples(quarter.data(), quarter.size(), 2.0f, out.data()), 0u);
-        EXPECT_EQ(out, std::vector<std::int16_t>(quarter.size(), 1)) << kernel.name;
     }
 }
 
 }  // namespace
-}  // namespace dsp
+}  // namespace kernels
