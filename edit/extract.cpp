@@ -186,10 +186,8 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         if (recording.hasBinaryAuxi() && times) {
             // Its times from frames always; its centre where the recording has one.
             auxi = wav::auxiWithTimes(*recording.auxi, *times);
-            for (std::size_t at : {std::size_t{32}, std::size_t{60}}) {
-                if (channelCentre && auxi.size() >= at + 4) {
-                    wav::putU32(auxi, at, static_cast<std::uint32_t>(*channelCentre));
-                }
+            if (channelCentre) {
+                wav::setAuxiCentre(auxi, static_cast<std::uint32_t>(*channelCentre));
             }
             chunks.push_back({"auxi", auxi});
             note = wav::AuxiNote::times;

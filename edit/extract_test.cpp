@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support.h"
-#include "wav/edit_plan.h"
+#include "wav/executor.h"
 #include "wav/payload_copy.h"
 
 namespace edit {

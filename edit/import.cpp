@@ -496,11 +496,7 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
         if (input.kind == ImportKind::wave && input.recording->hasBinaryAuxi()) {
             // The input's own auxi, with the times and the frequency made right.
             auxi = wav::auxiWithTimes(*input.recording->auxi, times);
-            for (std::size_t at : {std::size_t{32}, std::size_t{60}}) {
-                if (auxi.size() >= at + 4) {
-                    wav::putU32(auxi, at, partFrequency.value);
-                }
-            }
+            wav::setAuxiCentre(auxi, partFrequency.value);
         }
         std::vector<std::uint8_t> format = wav::formatBody(rate->value);
         const wav::HeaderChunk chunks[] = {{"fmt ", format}, {"auxi", auxi}};

@@ -10,7 +10,7 @@
 
 #include "edit/plans.h"
 #include "platform/file.h"
-#include "wav/edit_plan.h"
+#include "wav/executor.h"
 
 namespace edit {
 

@@ -259,11 +259,10 @@ int runMend(const Command& command, Run& run) {
             run.out << file << ": not needed" << std::endl;
             continue;
         }
-        std::uint64_t cutBytes = 0;
-        Output output{
-            wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"), cutBytes), ""};
-        if (cutBytes > 0) {
-            output.note = ", " + wav::bytesLeftOut(cutBytes);
+        wav::MendPlan mend = wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"));
+        Output output{std::move(mend.output), ""};
+        if (mend.leftOut > 0) {
+            output.note = ", " + wav::bytesLeftOut(mend.leftOut);
         }
         allWritten =
             execute({output}, open->sources, open->paths(), run.disk, run.out, run.showProgress) &&

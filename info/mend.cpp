@@ -39,8 +39,9 @@ Line mendFile(const std::string& path, const wav::WaveReport& report, platform::
             return notPossible("its header chunks could not be read");
     }
     std::string mendedPath = mendedPathFor(path);
-    std::uint64_t cutBytes = 0;
-    wav::PlannedOutput plan = wav::planMend(loaded.recording, 0, mendedPath, cutBytes);
+    wav::MendPlan mend = wav::planMend(loaded.recording, 0, mendedPath);
+    const wav::PlannedOutput& plan = mend.output;
+    const std::uint64_t cutBytes = mend.leftOut;
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     platform::Source* inputs[] = {&source};
     wav::Written written = wav::writePlanned(plan, inputs, disk, buffer, progress);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "wav/edit_plan.h"
+#include "wav/executor.h"
 #include "wav/wave_reader.h"
 
 namespace info {

@@ -55,8 +55,9 @@ TEST(PlanMend, TheSameChunksAroundTheDataInWholeFrames) {
             auxi.isXml = true;
             recording.report.auxi = auxi;
         }
-        std::uint64_t cutBytes = 0;
-        PlannedOutput plan = planMend(recording, 0, "x.mended.wav", cutBytes);
+        MendPlan mend = planMend(recording, 0, "x.mended.wav");
+        const PlannedOutput& plan = mend.output;
+        const std::uint64_t cutBytes = mend.leftOut;
         ASSERT_EQ(plan.ranges.size(), 1u);
         EXPECT_EQ(plan.ranges[0].offset, 44u);
         EXPECT_EQ(plan.dataBytes(), c.dataBytes);

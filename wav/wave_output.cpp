@@ -16,17 +16,6 @@ constexpr std::uint16_t BITS_PER_SAMPLE = 16;
 constexpr std::uint16_t BLOCK_ALIGN = CHANNELS * BITS_PER_SAMPLE / 8;
 constexpr std::uint64_t RESERVE_FROM = 16 * 1024 * 1024;
 
-void putSystemTime(ByteWriter& out, const SystemTime& time) {
-    out.u16(time.wYear);
-    out.u16(time.wMonth);
-    out.u16(time.wDayOfWeek);
-    out.u16(time.wDay);
-    out.u16(time.wHour);
-    out.u16(time.wMinute);
-    out.u16(time.wSecond);
-    out.u16(time.wMilliseconds);
-}
-
 // What the header adds in front of the payload, given the chunks' bodies and whether "ds64" is
 // there: everything after the RIFF size field.
 std::uint64_t headerAfterSize(std::span<const HeaderChunk> chunks, bool rf64) {
@@ -76,17 +65,6 @@ std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::
     }
     out.tag("data");
     out.u32(rf64 ? SIZE_IN_DS64 : static_cast<std::uint32_t>(dataLength));
-    return out.bytes();
-}
-
-std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt) {
-    ByteWriter out;
-    putSystemTime(out, times.start);
-    putSystemTime(out, times.stop);
-    out.u32(frequencyInt);
-    out.zeros(6 * 4);
-    out.u32(frequencyInt);
-    out.zeros(AUXI_INFO_SIZE - out.size());
     return out.bytes();
 }
 

@@ -2,6 +2,8 @@
 // bytes unchanged. Captures too long for 32-bit sizes are written as RF64.
 #pragma once
 
+#include "wav/auxi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,6 @@ struct CaptureSettings {
 
 inline constexpr std::size_t WAVE_HEADER_SIZE = 218;
 inline constexpr std::size_t RF64_HEADER_SIZE = WAVE_HEADER_SIZE + 36;  // plus the "ds64" chunk
-inline constexpr std::size_t AUXI_INFO_SIZE = 164;
 // The largest sample rate whose byte rate (four bytes a frame) still fits 32 bits.
 inline constexpr std::uint32_t MAX_SAMPLE_RATE_HZ = (std::uint32_t{1} << 30) - 1;
 inline constexpr std::uint32_t MAX_FREQUENCY_HZ = 0xFFFFFFFF;
@@ -43,9 +44,6 @@ std::vector<std::uint8_t> buildHeader(std::span<const HeaderChunk> chunks, std::
 
 // The 18-byte "fmt " body capwav writes: 16-bit PCM in two channels at `sampleRateInt`.
 std::vector<std::uint8_t> formatBody(std::uint32_t sampleRateInt);
-
-// The 164-byte body of the "auxi" chunk.
-std::vector<std::uint8_t> buildAuxiInfo(const RecordingTimes& times, std::uint32_t frequencyInt);
 
 // Every byte in front of the payload.
 std::vector<std::uint8_t> buildWaveHeader(std::uint64_t dataLength, const CaptureSettings& settings,

@@ -1,5 +1,7 @@
 #include "wav/wave_reader.h"
 
+#include "wav/auxi.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -65,12 +67,13 @@ AuxiChunk parseAuxi(const std::vector<std::uint8_t>& body, std::uint32_t size,
         auxi.isXml = true;
         return auxi;
     }
-    if (body.size() >= 36) {
-        auxi.times = RecordingTimes{systemTimeAt(body, 0), systemTimeAt(body, 16)};
-        auxi.frequency = u32At(body, 32);
+    if (body.size() >= AUXI_TIMES_SIZE) {
+        auxi.times =
+            RecordingTimes{systemTimeAt(body, AUXI_START_AT), systemTimeAt(body, AUXI_STOP_AT)};
+        auxi.frequency = u32At(body, AUXI_FREQUENCY_AT);
     }
-    if (body.size() >= 64) {
-        auxi.secondFrequency = u32At(body, 60);
+    if (body.size() >= AUXI_SECOND_FREQUENCY_AT + 4) {
+        auxi.secondFrequency = u32At(body, AUXI_SECOND_FREQUENCY_AT);
     }
     return auxi;
 }
