@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "edit/extract.h"
+#include "edit/extraction.h"
 #include "edit/option_values.h"
 #include "edit/report.h"
 #include "edit/run_edit.h"

@@ -12,13 +12,13 @@ TEST(ProgressDots, FollowTheFourKilobyteBlockCounter) {
         std::uint64_t total;
         std::uint64_t dots;
     } cases[] = {
-        {1, 1},                 // one read of 1 byte while the counter reaches 1
-        {2, 0},                 // counter 1, read 2
-        {4096, 0},              // one full block
-        {4096 + 2, 1},          // the second read returns 2 while the counter reaches 2
+        {1, 1},         // one read of 1 byte while the counter reaches 1
+        {2, 0},         // counter 1, read 2
+        {4096, 0},      // one full block
+        {4096 + 2, 1},  // the second read returns 2 while the counter reaches 2
         {4096 + 3, 0},
         {16 * MIB, 1},
-        {16 * MIB + 1, 2},      // the counter restarts at 0, so a final byte counts again
+        {16 * MIB + 1, 2},  // the counter restarts at 0, so a final byte counts again
         {32 * MIB, 2},
         {16 * MIB + 4096 * 5 + 6, 2},
         {16 * MIB + 4096 * 5 + 7, 1},

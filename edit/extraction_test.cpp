@@ -1,4 +1,4 @@
-#include "edit/extract.h"
+#include "edit/extraction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,327 @@
+#include "edit/extraction.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "dsp/kernels.h"
+
+namespace edit {
+namespace {
+
+// A block is shared out among the threads, each of which reads and filters its part in turns of
+// TURN_INPUT_FRAMES, so that a thread's memory stays small and the same whatever the block. A
+// block is large, so that the threads seldom wait on each other; its outputs are few.
+constexpr std::uint64_t BLOCK_INPUT_FRAMES = 16 * 1024 * 1024;
+constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
+constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
+// Each thread holds about 1 MiB of buffers: more than this many would take the peak past 64 MiB
+// on a machine of many cores.
+constexpr unsigned MOST_THREADS = 32;
+
+}  // namespace
+
+// One channel's samples, made a block at a time for every channel together.
+class Extraction::ChannelSource final : public platform::Source {
+  public:
+    explicit ChannelSource(Extraction& owner) : owner_(owner) {}
+    std::optional<std::uint64_t> length() const override { return owner_.plan_.outputFrames * 4; }
+    platform::FileTimes times() const override { return owner_.recording_.times(); }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
+        while (head_ == samples.size() && owner_.next_ < owner_.plan_.outputFrames) {
+            if (platform::Status made = owner_.produce(); !made) {
+                return made.error();
+            }
+        }
+        std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(buffer.data(), samples.data() + head_, count);
+        } else {
+            for (std::size_t i = 0; i < count / 2; ++i) {
+                auto bits = static_cast<std::uint16_t>(samples[head_ + i]);
+                buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
+                buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
+            }
+        }
+        head_ += count / 2;
+        return count;
+    }
+    void abandon() override {
+        abandoned_ = true;
+        samples = {};
+        head_ = 0;
+    }
+
+    // The samples read go before a block is added, so that a channel holds what it has not yet
+    // read and no more, however long the recording.
+    void add(const std::vector<std::int16_t>& block) {
+        if (abandoned_) {
+            return;
+        }
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+    platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
+        return platform::Failure{platform::Failure::Kind::endedEarly};  // read in order only
+    }
+    platform::Status seek(std::uint64_t offset) override {
+        if (offset != 0) {
+            return platform::Failure{platform::Failure::Kind::readInOrder};
+        }
+        return {};
+    }
+
+    // Drops what is made and not yet read: a pass that only measures keeps nothing.
+    void discard() {
+        samples.clear();
+        head_ = 0;
+    }
+
+    std::vector<std::int16_t> samples;  // made and not yet read, from head_ on
+    std::uint64_t clipped = 0;
+    double peak = 0;
+    double squares = 0;  // the sum of the squares of its values
+
+  private:
+    Extraction& owner_;
+    std::size_t head_ = 0;
+    bool abandoned_ = false;
+};
+
+Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded,
+                       const ExtractPlan& plan, unsigned threads)
+    : recording_(recording),
+      plan_(plan),
+      dataOffset_(loaded.report.data->offset),
+      recordingFrames_(loaded.frames()),
+      threads_(std::clamp(threads, 1u, MOST_THREADS)) {
+    blockFrames_ = std::clamp<std::uint64_t>(BLOCK_INPUT_FRAMES / plan.filter.decimation(), 1,
+                                             BLOCK_OUTPUT_FRAMES);
+    // Output k needs inputs [k × D + reach.first, k × D + reach.last) of the span.
+    const dsp::SampleRange reach = dsp::inputFor(plan.filter, 0, 1);
+    const auto d = static_cast<std::int64_t>(plan.filter.decimation());
+    const auto first = static_cast<std::int64_t>(plan.first);
+    const auto frames = static_cast<std::int64_t>(recordingFrames_);
+    const auto outputs = static_cast<std::int64_t>(plan.outputFrames);
+    auto ceilDiv = [](std::int64_t a, std::int64_t b) {
+        return a >= 0 ? (a + b - 1) / b : -(-a / b);
+    };
+    auto floorDiv = [](std::int64_t a, std::int64_t b) {
+        return a >= 0 ? a / b : -((-a + b - 1) / b);
+    };
+    measuredFirst_ = std::clamp<std::int64_t>(ceilDiv(-first - reach.first, d), 0, outputs);
+    measuredLast_ = std::clamp<std::int64_t>(floorDiv(frames - first - reach.last, d) + 1,
+                                             measuredFirst_, outputs);
+    if (measuredFirst_ == measuredLast_) {
+        measuredFirst_ = 0;  // too short to have any: all of it
+        measuredLast_ = outputs;
+    }
+    for (std::int64_t offset : plan.offsets) {
+        shifts_.emplace_back(offset, plan.filter.inputRate);
+    }
+    for (unsigned t = 0; t < threads_; ++t) {
+        workers_.push_back(std::make_unique<Worker>(plan.filter));
+    }
+    for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+        sources_.push_back(std::make_unique<ChannelSource>(*this));
+    }
+    crew_ = std::make_unique<ThreadCrew>(threads_ - 1);
+}
+
+Extraction::~Extraction() {
+    if (making_.joinable()) {
+        making_.join();  // a block being made when the executor stopped reading
+    }
+}
+
+platform::Source& Extraction::channel(std::size_t k) {
+    return *sources_[k];
+}
+
+std::uint64_t Extraction::clipped(std::size_t k) const {
+    return sources_[k]->clipped;
+}
+
+Extraction::Level Extraction::level(std::size_t k) const {
+    const ChannelSource& source = *sources_[k];
+    const std::int64_t made =
+        std::min<std::int64_t>(static_cast<std::int64_t>(next_), measuredLast_);
+    const double values =
+        2.0 * static_cast<double>(std::max<std::int64_t>(0, made - measuredFirst_));
+    return {source.peak, values > 0 ? std::sqrt(source.squares / values) : 0};
+}
+
+platform::Status Extraction::runThrough() {
+    measuring_ = true;
+    while (next_ < plan_.outputFrames) {
+        if (platform::Status made = produce(); !made) {
+            return made;
+        }
+        for (const std::unique_ptr<ChannelSource>& source : sources_) {
+            source->discard();
+        }
+    }
+    return {};
+}
+
+std::uint64_t Extraction::held() const {
+    std::uint64_t bytes = 0;
+    for (const std::unique_ptr<ChannelSource>& source : sources_) {
+        bytes += source->samples.capacity() * sizeof(std::int16_t);
+    }
+    return bytes;
+}
+
+platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
+                                        std::vector<std::int16_t>& raw) {
+    // Frames counted from the span's first; outside the recording, zeros.
+    raw.resize(static_cast<std::size_t>(2 * (last - first)));
+    const std::int64_t base = static_cast<std::int64_t>(plan_.first);
+    const std::int64_t low = first + base;
+    const std::int64_t high = last + base;
+    // [from, to): the part inside the recording, within [low, high).
+    const std::int64_t from = std::clamp<std::int64_t>(0, low, high);
+    const std::int64_t to =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(recordingFrames_), from, high);
+    std::fill(raw.begin(), raw.begin() + 2 * (from - low), 0);
+    std::fill(raw.begin() + 2 * (to - low), raw.end(), 0);
+    auto* bytes = reinterpret_cast<std::byte*>(raw.data());
+    for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
+                       end = static_cast<std::uint64_t>(to) * 4;
+         at < end;) {
+        platform::Expected<std::size_t> got = recording_.readAt(
+            dataOffset_ + at, std::span{bytes + (static_cast<std::int64_t>(at) - 4 * low),
+                                        static_cast<std::size_t>(end - at)});
+        if (!got) {
+            return got.error();
+        }
+        if (*got == 0) {
+            return platform::Failure{platform::Failure::Kind::endedEarly};
+        }
+        at += *got;
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::int16_t& sample : raw) {
+            auto bits = static_cast<std::uint16_t>(sample);
+            sample = static_cast<std::int16_t>((bits >> 8) | (bits << 8));
+        }
+    }
+    return {};
+}
+
+void Extraction::make(Block& block) {
+    const std::int64_t k0 = block.first;
+    const std::int64_t k1 = block.last;
+    const std::size_t channels = plan_.offsets.size();
+    block.made.resize(channels);
+    for (std::vector<std::int16_t>& made : block.made) {
+        made.resize(static_cast<std::size_t>(2 * (k1 - k0)));
+    }
+    std::vector<std::vector<std::uint64_t>> clipped(threads_,
+                                                    std::vector<std::uint64_t>(channels, 0));
+    std::vector<platform::Status> failed(threads_);
+    const std::int64_t turn = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
+    // Each turn's level apart, summed in the turns' order after: the same for every thread count.
+    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
+    std::vector<double> turnPeak(turns * channels, 0);
+    std::vector<double> turnSquares(turns * channels, 0);
+    // The block's turns go to whichever thread is free, so that a thread started late or slowed
+    // by another program does not hold the others up. A turn is read and filtered with the real
+    // samples before it as the filters' history; where it begins depends on the block alone.
+    std::atomic<std::int64_t> nextTurn{k0};
+    std::function<void(unsigned)> work = [&](unsigned t) {
+        Worker& worker = *workers_[t];
+        std::vector<std::int16_t>& raw = worker.raw;
+        std::vector<std::complex<float>>& out = worker.out;
+        for (std::int64_t q0 = nextTurn.fetch_add(turn); q0 < k1; q0 = nextTurn.fetch_add(turn)) {
+            std::int64_t q1 = std::min(k1, q0 + turn);
+            dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
+            if (platform::Status read = readFrames(need.first, need.last, raw); !read) {
+                failed[t] = read;
+                return;
+            }
+            const auto index = static_cast<std::size_t>((q0 - k0) / turn);
+            for (std::size_t c = 0; c < channels; ++c) {
+                worker.chain.run(shifts_[c], raw.data(), q0, q1, out,
+                                 static_cast<std::int64_t>(plan_.first));
+                const auto gain = static_cast<float>(plan_.gains[c]);
+                if (!measuring_) {
+                    clipped[t][c] += worker.kernel.samples(
+                        reinterpret_cast<const float*>(out.data()), 2 * out.size(), gain,
+                        block.made[c].data() + 2 * (q0 - k0));
+                }
+                double peak = 0;
+                double squares = 0;
+                const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
+                const std::int64_t to = std::clamp(measuredLast_, from, q1);
+                for (std::int64_t i = from; i < to; ++i) {
+                    const std::complex<float> z = out[static_cast<std::size_t>(i - q0)];
+                    for (float x : {z.real(), z.imag()}) {
+                        double v = static_cast<double>(x * gain);
+                        peak = std::max(peak, std::abs(v));
+                        squares += v * v;
+                    }
+                }
+                turnPeak[index * channels + c] = peak;
+                turnSquares[index * channels + c] = squares;
+            }
+        }
+    };
+
+    crew_->run(work);
+    block.status = {};
+    for (const platform::Status& status : failed) {
+        if (!status) {
+            block.status = status;
+            break;
+        }
+    }
+    block.clipped.assign(channels, 0);
+    block.peak.assign(channels, 0);
+    block.squares.assign(channels, 0);
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (unsigned t = 0; t < threads_; ++t) {
+            block.clipped[c] += clipped[t][c];
+        }
+        for (std::size_t i = 0; i < turns; ++i) {
+            block.peak[c] = std::max(block.peak[c], turnPeak[i * channels + c]);
+            block.squares[c] += turnSquares[i * channels + c];
+        }
+    }
+}
+
+void Extraction::makeNext() {
+    ahead_.first = static_cast<std::int64_t>(next_);
+    ahead_.last = static_cast<std::int64_t>(std::min(next_ + blockFrames_, plan_.outputFrames));
+    making_ = std::thread([this] { make(ahead_); });
+}
+
+platform::Status Extraction::produce() {
+    // The next block is made while the executor writes this one.
+    if (!making_.joinable()) {
+        makeNext();
+    }
+    making_.join();
+    if (!ahead_.status) {
+        return ahead_.status;
+    }
+    for (std::size_t c = 0; c < sources_.size(); ++c) {
+        sources_[c]->add(ahead_.made[c]);
+        sources_[c]->clipped += ahead_.clipped[c];
+        sources_[c]->peak = std::max(sources_[c]->peak, ahead_.peak[c]);
+        sources_[c]->squares += ahead_.squares[c];
+    }
+    next_ = static_cast<std::uint64_t>(ahead_.last);
+    if (next_ < plan_.outputFrames) {
+        makeNext();
+    }
+    return {};
+}
+
+}  // namespace edit

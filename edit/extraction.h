@@ -1,0 +1,101 @@
+// An extraction's run: the channels of one plan filtered from one read of the recording on several
+// threads, a block at a time, each channel a source the executor reads as it writes them side by
+// side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "dsp/channel.h"
+#include "dsp/shift.h"
+#include "edit/extract.h"
+#include "edit/thread_crew.h"
+#include "platform/file.h"
+#include "wav/recording.h"
+
+namespace edit {
+
+// The channels of one run, filtered from one read of the recording, on `threads` threads; the
+// bytes are the same for every thread count.
+class Extraction {
+  public:
+    Extraction(platform::Source& recording, const wav::Recording& loaded, const ExtractPlan& plan,
+               unsigned threads);
+    ~Extraction();
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
+
+    // Channel k's 16-bit samples, as the executor reads them.
+    platform::Source& channel(std::size_t k);
+    // The I and Q values limited to the 16-bit range so far.
+    std::uint64_t clipped(std::size_t k) const;
+    // Channel k's level so far: the largest magnitude of its I and Q values after the gain and
+    // before the rounding, and their root mean square, on the 16-bit scale (full scale 32768).
+    // Only of the outputs made from the recording's own samples: within the filters' reach of
+    // its ends, the zeros beyond it make a step that a strong neighbour turns into a transient.
+    struct Level {
+        double peak = 0;
+        double rms = 0;
+    };
+    Level level(std::size_t k) const;
+    // Makes every block of every channel, keeping none of it: a first pass that finds the levels.
+    platform::Status runThrough();
+    // The bytes the channels hold for their reader: about a block each, whatever the recording's
+    // length (and none for a channel abandoned).
+    std::uint64_t held() const;
+    std::uint64_t blockFrames() const { return blockFrames_; }
+
+  private:
+    class ChannelSource;
+    friend class ChannelSource;
+    // Output frames [first, last) of every channel, or the recording's read error.
+    struct Block {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::vector<std::vector<std::int16_t>> made;  // a channel's samples
+        std::vector<std::uint64_t> clipped;           // and their values limited
+        std::vector<double> peak;                     // and their level
+        std::vector<double> squares;
+        platform::Status status;
+    };
+    // Fills every channel's samples with the next block; a read error of the recording is kept.
+    platform::Status produce();
+    // The block from next_ on, begun on a thread of its own.
+    void makeNext();
+    // `block` made on every thread.
+    void make(Block& block);
+    // Frames [first, last) from the span's first, zeros outside the recording, into `raw`.
+    platform::Status readFrames(std::int64_t first, std::int64_t last,
+                                std::vector<std::int16_t>& raw);
+
+    platform::Source& recording_;
+    const ExtractPlan& plan_;
+    std::uint64_t dataOffset_;
+    std::uint64_t recordingFrames_;
+    unsigned threads_;
+    std::uint64_t blockFrames_;       // output frames a block
+    bool measuring_ = false;          // a first pass: levels only, no samples made
+    std::int64_t measuredFirst_ = 0;  // the outputs [first, last) whose level counts
+    std::int64_t measuredLast_ = 0;
+    std::uint64_t next_ = 0;  // the first output frame not yet made
+    std::vector<dsp::Shift> shifts_;
+    // A thread's filters and buffers, kept from block to block: buffers freed and made again on
+    // every block would cost every thread the system's remapping of their memory.
+    struct Worker {
+        explicit Worker(const dsp::ChannelFilter& filter)
+            : kernel(dsp::bestKernel()), chain(filter, kernel) {}
+        dsp::Kernel kernel;
+        dsp::ChannelChain chain;
+        std::vector<std::int16_t> raw;
+        std::vector<std::complex<float>> out;
+    };
+    std::vector<std::unique_ptr<Worker>> workers_;  // one a thread
+    std::vector<std::unique_ptr<ChannelSource>> sources_;
+    std::unique_ptr<ThreadCrew> crew_;
+    Block ahead_;
+    std::thread making_;  // making ahead_
+};
+
+}  // namespace edit
