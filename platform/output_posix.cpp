@@ -1,6 +1,6 @@
 // POSIX outputs. On Linux an output is an unnamed O_TMPFILE file in its directory, linked in by
 // name at the end; elsewhere, or where /proc cannot name the file, a hidden ".NAME.PID-N.tmp"
-// made with O_EXCL is renamed over it. The signal handlers remove that hidden name.
+// made with O_EXCL is renamed over it; the signal handlers (pending_posix) remove that hidden name.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,13 +14,17 @@
 #include <string>
 
 #include "platform/output.h"
+#include "platform/pending_posix.h"
 #include "platform/posix_calls.h"
 
 namespace platform {
 namespace {
 
+using posix::clearPending;
 using posix::idOf;
 using posix::retrying;
+using posix::setPending;
+using posix::SignalsHeld;
 using posix::statusOf;
 
 Status writeAll(int out, const std::byte* bytes, std::size_t count) {
@@ -62,54 +66,6 @@ void flushDirectory(const std::string& directory) {
         retrying([&] { return ::fsync(descriptor); });
         ::close(descriptor);
     }
-}
-
-// ---- Temporary names and the signals that must not leave them behind ----
-
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The one named temporary file that exists at a time, for the handler to remove. Written only
-// with the signals blocked, so the handler never sees it half changed.
-char pendingName[PATH_MAX];
-volatile sig_atomic_t pendingSet = 0;
-bool handlersInstalled = false;
-
-extern "C" void removePendingAndDie(int signal) {
-    if (pendingSet) {
-        ::unlink(pendingName);  // async-signal-safe, as is all of this handler
-    }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);  // delivered when the handler returns: the process ends by this signal
-}
-
-// Holds the cleanup signals back for as long as it lives.
-class SignalsHeld {
-  public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : CLEANUP_SIGNALS) {
-            sigaddset(&held, signal);
-        }
-        ::sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_;
-};
-
-void setPending(const std::string& name) {
-    if (name.size() < sizeof pendingName) {
-        std::memcpy(pendingName, name.c_str(), name.size() + 1);
-        pendingSet = 1;
-    }
-}
-
-void clearPending() {
-    pendingSet = 0;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -441,25 +397,5 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     return {std::move(sink), CreateError::none, idOf(existing)};
 }
 
-void removeTemporariesOnSignals() {
-    if (handlersInstalled) {
-        return;
-    }
-    handlersInstalled = true;
-    for (int signal : CLEANUP_SIGNALS) {
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        for (int other : CLEANUP_SIGNALS) {
-            sigaddset(&action.sa_mask, other);
-        }
-        struct sigaction previous {};
-        // A signal the caller's parent chose to ignore (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal, &action, nullptr);
-    }
-}
 
 }  // namespace platform
