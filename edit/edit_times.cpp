@@ -1,5 +1,7 @@
 #include "edit/edit_times.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -23,31 +25,12 @@ std::uint64_t roundedFrames(std::uint64_t a, std::uint64_t scale, std::uint32_t 
     return frames > UINT64_MAX - part ? UINT64_MAX : frames + part;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Exactly `count` digits at `at`, as a number.
-std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    if (text.size() < at + count) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (!isDigit(text[i])) {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-    }
-    return value;
-}
-
 // "HH:MM:SS" with an optional fraction of any number of decimals (as SigMF and other tools write
 // them: 6 or 9), as milliseconds of the day, truncated to the millisecond as the auxi holds them.
 std::optional<std::int64_t> parseClock(std::string_view text) {
-    std::optional<unsigned> hours = digitsAt(text, 0, 2);
-    std::optional<unsigned> minutes = digitsAt(text, 3, 2);
-    std::optional<unsigned> seconds = digitsAt(text, 6, 2);
+    std::optional<unsigned> hours = platform::digitsAt(text, 0, 2);
+    std::optional<unsigned> minutes = platform::digitsAt(text, 3, 2);
+    std::optional<unsigned> seconds = platform::digitsAt(text, 6, 2);
     if (!hours || !minutes || !seconds || text[2] != ':' || text[5] != ':' || *hours > 23 ||
         *minutes > 59 || *seconds > 59) {
         return std::nullopt;
@@ -62,7 +45,7 @@ std::optional<std::int64_t> parseClock(std::string_view text) {
         return std::nullopt;
     }
     decimals = std::min<std::size_t>(decimals, 3);
-    std::optional<unsigned> fraction = digitsAt(text, 9, decimals);
+    std::optional<unsigned> fraction = platform::digitsAt(text, 9, decimals);
     if (!fraction) {
         return std::nullopt;
     }
@@ -78,9 +61,9 @@ std::optional<std::int64_t> parseDateTime(std::string_view text) {
         text[10] != 'T') {
         return std::nullopt;
     }
-    std::optional<unsigned> year = digitsAt(text, 0, 4);
-    std::optional<unsigned> month = digitsAt(text, 5, 2);
-    std::optional<unsigned> day = digitsAt(text, 8, 2);
+    std::optional<unsigned> year = platform::digitsAt(text, 0, 4);
+    std::optional<unsigned> month = platform::digitsAt(text, 5, 2);
+    std::optional<unsigned> day = platform::digitsAt(text, 8, 2);
     std::optional<std::int64_t> clock = parseClock(text.substr(11, text.size() - 12));
     if (!year || !month || !day || !clock) {
         return std::nullopt;
@@ -128,7 +111,7 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
     Decimal decimal;
     for (std::string_view part : {whole, fraction}) {
         for (char c : part) {
-            if (!isDigit(c)) {
+            if (!platform::isAsciiDigit(c)) {
                 return std::nullopt;
             }
             decimal.units = decimal.units * 10 + static_cast<std::uint64_t>(c - '0');
@@ -186,7 +169,7 @@ std::optional<std::uint64_t> parseSize(std::string_view text) {
     }
     std::uint64_t value = 0;
     for (char c : text) {
-        if (!isDigit(c)) {
+        if (!platform::isAsciiDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + static_cast<std::uint64_t>(c - '0');

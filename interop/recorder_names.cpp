@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interop/units.h"
+#include "platform/text.h"
 
 namespace interop {
 namespace {
@@ -19,30 +20,6 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
         }
     }
     return tokens;
-}
-
-bool allDigits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// `count` digits at `at` of `text`, which must hold them.
-std::optional<unsigned> digits(std::string_view text, std::size_t at, std::size_t count) {
-    if (at + count > text.size() || !allDigits(text.substr(at, count))) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (char c : text.substr(at, count)) {
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value;
 }
 
 // "TEXT" followed by `suffix`, where TEXT is a number of hertz in the range given.
@@ -63,14 +40,13 @@ std::optional<std::uint32_t> hertz(std::string_view token, std::string_view suff
     return static_cast<std::uint32_t>(*value);
 }
 
-std::string lower(std::string_view text);
 
 // A number and then one of `units` in any case ("7086KHz", "250K"), given as parseHertz takes
 // it: `canonical` is the unit as parseHertz spells it ("" for hertz a second, as in "SPS").
 std::optional<std::uint32_t> unitHertz(std::string_view token, std::string_view unit,
                                        std::string_view canonical, std::uint64_t largest) {
-    std::string spelled = lower(token);
-    if (spelled.size() <= unit.size() || !spelled.ends_with(lower(unit))) {
+    std::string spelled = platform::asciiLower(token);
+    if (spelled.size() <= unit.size() || !spelled.ends_with(platform::asciiLower(unit))) {
         return std::nullopt;
     }
     if (token.ends_with("mHz")) {
@@ -84,7 +60,7 @@ std::optional<std::uint32_t> unitHertz(std::string_view token, std::string_view 
 }
 
 std::optional<std::uint32_t> wholeHertz(std::string_view token, std::uint64_t largest) {
-    if (!allDigits(token) || token.size() > 10) {
+    if (!platform::allDigits(token) || token.size() > 10) {
         return std::nullopt;
     }
     return hertz(token, "", largest);
@@ -100,8 +76,8 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
     if (date.size() != 8 || time.size() != 6) {
         return std::nullopt;
     }
-    std::optional<unsigned> f[] = {digits(date, 0, 4), digits(date, 4, 2), digits(date, 6, 2),
-                                   digits(time, 0, 2), digits(time, 2, 2), digits(time, 4, 2)};
+    std::optional<unsigned> f[] = {platform::digitsAt(date, 0, 4), platform::digitsAt(date, 4, 2), platform::digitsAt(date, 6, 2),
+                                   platform::digitsAt(time, 0, 2), platform::digitsAt(time, 2, 2), platform::digitsAt(time, 4, 2)};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
@@ -110,13 +86,6 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
     return wav::instantOf(clockOf(f));
 }
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return result;
-}
 
 // baseband_100000000Hz_14-05-33_21-03-2024
 std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
@@ -125,11 +94,11 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         return std::nullopt;
     }
     std::optional<std::uint32_t> frequency =
-        allDigits(t[1].substr(0, t[1].size() - 2))
+        platform::allDigits(t[1].substr(0, t[1].size() - 2))
             ? unitHertz(t[1], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
             : std::nullopt;
-    std::optional<unsigned> f[] = {digits(t[3], 6, 4), digits(t[3], 3, 2), digits(t[3], 0, 2),
-                                   digits(t[2], 0, 2), digits(t[2], 3, 2), digits(t[2], 6, 2)};
+    std::optional<unsigned> f[] = {platform::digitsAt(t[3], 6, 4), platform::digitsAt(t[3], 3, 2), platform::digitsAt(t[3], 0, 2),
+                                   platform::digitsAt(t[2], 0, 2), platform::digitsAt(t[2], 3, 2), platform::digitsAt(t[2], 6, 2)};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
@@ -181,7 +150,7 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
         {"cu8", wav::SampleFormat::unsigned8},
         {"wav", std::nullopt},
     };
-    std::string ext = lower(extension);
+    std::string ext = platform::asciiLower(extension);
     const auto* ending = std::find_if(std::begin(ENDINGS), std::end(ENDINGS),
                                       [&](const auto& e) { return e.first == ext; });
     if (t.size() != 4 || ending == std::end(ENDINGS) || t[0].size() != 10 || t[0][4] != '-' ||
@@ -189,24 +158,24 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
         t[1][5] != '-' || (t[1].size() == 12 && t[1][8] != '-')) {
         return std::nullopt;
     }
-    std::optional<unsigned> f[] = {digits(t[0], 0, 4),
-                                   digits(t[0], 5, 2),
-                                   digits(t[0], 8, 2),
-                                   digits(t[1], 0, 2),
-                                   digits(t[1], 3, 2),
-                                   digits(t[1], 6, 2),
-                                   t[1].size() == 12 ? digits(t[1], 9, 3) : 0u};
+    std::optional<unsigned> f[] = {platform::digitsAt(t[0], 0, 4),
+                                   platform::digitsAt(t[0], 5, 2),
+                                   platform::digitsAt(t[0], 8, 2),
+                                   platform::digitsAt(t[1], 0, 2),
+                                   platform::digitsAt(t[1], 3, 2),
+                                   platform::digitsAt(t[1], 6, 2),
+                                   t[1].size() == 12 ? platform::digitsAt(t[1], 9, 3) : 0u};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
         }
     }
     std::optional<wav::Milliseconds> start = wav::instantOf(clockOf(f), *f[6]);
-    std::optional<std::uint32_t> rate = allDigits(t[2].substr(0, t[2].size() - 3))
+    std::optional<std::uint32_t> rate = platform::allDigits(t[2].substr(0, t[2].size() - 3))
                                             ? unitHertz(t[2], "SPS", "", wav::MAX_SAMPLE_RATE_HZ)
                                             : std::nullopt;
     std::optional<std::uint32_t> frequency =
-        allDigits(t[3].substr(0, t[3].size() - 2))
+        platform::allDigits(t[3].substr(0, t[3].size() - 2))
             ? unitHertz(t[3], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
             : std::nullopt;
     if (!start || !rate || !frequency) {
@@ -230,7 +199,7 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
         std::optional<wav::Milliseconds> start = compactTime(t[i], t[i + 1].substr(0, 6));
         std::optional<std::uint32_t> frequency;
         for (std::string_view unit : {"MHz", "kHz", "Hz"}) {
-            if (lower(t[i + 2]).ends_with(lower(unit))) {
+            if (platform::asciiLower(t[i + 2]).ends_with(platform::asciiLower(unit))) {
                 frequency = unitHertz(t[i + 2], unit, unit, wav::MAX_FREQUENCY_HZ);
                 break;
             }
@@ -329,7 +298,7 @@ std::optional<NameValues> tokens(std::string_view stem, std::string_view extensi
 std::string_view withoutCopySuffix(std::string_view stem) {
     for (bool changed = true; changed;) {
         changed = false;
-        std::string spelled = lower(stem);
+        std::string spelled = platform::asciiLower(stem);
         for (std::string_view suffix : {" - copy", "_copy", "-copy", " copy"}) {
             if (spelled.ends_with(suffix)) {
                 stem.remove_suffix(suffix.size());
@@ -340,7 +309,7 @@ std::string_view withoutCopySuffix(std::string_view stem) {
         if (!changed && stem.ends_with(')')) {
             std::size_t open = stem.rfind(" (");
             if (open != std::string_view::npos && open + 3 < stem.size() &&
-                allDigits(stem.substr(open + 2, stem.size() - open - 3))) {
+                platform::allDigits(stem.substr(open + 2, stem.size() - open - 3))) {
                 stem = stem.substr(0, open);
                 changed = true;
             }
@@ -365,7 +334,7 @@ std::optional<NameValues> fitted(std::string_view stem, std::string_view extensi
 NameValues valuesFromName(std::string_view fileName) {
     std::size_t dot = fileName.rfind('.');
     std::string_view stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
-    std::string extension = lower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
+    std::string extension = platform::asciiLower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
     stem = withoutCopySuffix(stem);
     // A word the user added at the end ("_good", "_noaa") is passed over, one at a time.
     for (;;) {

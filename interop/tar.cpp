@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace interop {
 namespace {
 
@@ -81,7 +83,7 @@ bool readPax(std::string_view text, std::optional<std::string>& path, bool& size
         }
         std::uint64_t length = 0;
         for (char c : text.substr(0, space)) {
-            if (c < '0' || c > '9') {
+            if (!platform::isAsciiDigit(c)) {
                 return false;
             }
             length = length * 10 + static_cast<std::uint64_t>(c - '0');
@@ -104,7 +106,7 @@ bool readPax(std::string_view text, std::optional<std::string>& path, bool& size
                 return false;
             }
             for (char c : value) {
-                if (c < '0' || c > '9') {
+                if (!platform::isAsciiDigit(c)) {
                     return false;
                 }
                 bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/text.h"
+
 namespace interop {
 
 std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) {
@@ -31,7 +33,7 @@ std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) 
     std::int64_t digits = 0;
     for (std::string_view part : {whole, fraction}) {
         for (char c : part) {
-            if (c < '0' || c > '9') {
+            if (!platform::isAsciiDigit(c)) {
                 return std::nullopt;
             }
             digits = digits * 10 + (c - '0');
@@ -77,14 +79,14 @@ std::optional<double> signedDecimal(std::string_view text) {
     }
     double value = 0;
     for (char c : whole) {
-        if (c < '0' || c > '9') {
+        if (!platform::isAsciiDigit(c)) {
             return std::nullopt;
         }
         value = value * 10 + (c - '0');
     }
     double scale = 1;
     for (char c : fraction) {
-        if (c < '0' || c > '9') {
+        if (!platform::isAsciiDigit(c)) {
             return std::nullopt;
         }
         scale /= 10;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/text.h"
+
 #include <string_view>
 
 #include "platform/file.h"
@@ -14,10 +16,7 @@ std::string fileNameOf(const std::string& path) {
 std::string besidePath(const std::string& wavePath, const std::string& ending) {
     std::string_view stem = wavePath;
     if (stem.size() > 4) {
-        std::string last(stem.substr(stem.size() - 4));
-        for (char& c : last) {
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
+        std::string last = asciiLower(stem.substr(stem.size() - 4));
         if (last == ".wav") {
             stem.remove_suffix(4);
         }

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace platform {
@@ -125,6 +127,24 @@ std::string asciiLower(std::string_view text) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return lowered;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    if (text.size() < at + count) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!isAsciiDigit(text[i])) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return value;
 }
 
 }  // namespace platform

@@ -18,6 +18,16 @@ bool isValidUtf8(std::string_view text);
 // case, whatever the locale.
 std::string asciiLower(std::string_view text);
 
+// 0 to 9, whatever the locale.
+inline bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+// Whether the text is one or more digits and nothing else.
+bool allDigits(std::string_view text);
+// Exactly `count` digits at `at`, as a number; nothing where the text holds fewer or another
+// character.
+std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count);
+
 // Windows' wide text, whose wchar_t holds UTF-16 code units.
 inline std::wstring widen(std::string_view utf8) {
     std::u16string units = utf16FromUtf8(utf8);

@@ -1,5 +1,7 @@
 #include "schedule/number.h"
 
+#include "platform/text.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -11,10 +13,9 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skipDigits(std::string_view text, std::size_t at) {
-    while (at < text.size() && isDigit(text[at])) {
+    while (at < text.size() && platform::isAsciiDigit(text[at])) {
         ++at;
     }
     return at;
@@ -36,7 +37,7 @@ bool overflows(std::string_view mantissa, std::string_view exponent) {
     }
     std::int64_t power = 0;
     for (char c : exponent) {
-        if (isDigit(c) && power < 1'000'000'000) {
+        if (platform::isAsciiDigit(c) && power < 1'000'000'000) {
             power = power * 10 + (c - '0');
         }
     }

@@ -1,5 +1,7 @@
 #include "wav/recording_times.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,26 +64,12 @@ std::optional<std::string> isoTime(const SystemTime& time) {
 
 namespace {
 
-// Exactly `count` digits at `at`, as a number.
-std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    if (text.size() < at + count) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-    }
-    return value;
-}
 
 }  // namespace
 
 std::optional<std::int32_t> parseUtcOffset(std::string_view text) {
-    std::optional<unsigned> hours = digitsAt(text, 1, 2);
-    std::optional<unsigned> minutes = digitsAt(text, 4, 2);
+    std::optional<unsigned> hours = platform::digitsAt(text, 1, 2);
+    std::optional<unsigned> minutes = platform::digitsAt(text, 4, 2);
     if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || !hours ||
         !minutes || *hours > 23 || *minutes > 59) {
         return std::nullopt;
@@ -99,9 +87,9 @@ std::string utcOffsetText(std::int32_t minutes) {
 }
 
 std::optional<Milliseconds> parseIsoTime(std::string_view text) {
-    std::optional<unsigned> fields[] = {digitsAt(text, 0, 4),  digitsAt(text, 5, 2),
-                                        digitsAt(text, 8, 2),  digitsAt(text, 11, 2),
-                                        digitsAt(text, 14, 2), digitsAt(text, 17, 2)};
+    std::optional<unsigned> fields[] = {platform::digitsAt(text, 0, 4),  platform::digitsAt(text, 5, 2),
+                                        platform::digitsAt(text, 8, 2),  platform::digitsAt(text, 11, 2),
+                                        platform::digitsAt(text, 14, 2), platform::digitsAt(text, 17, 2)};
     if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':') {
         return std::nullopt;

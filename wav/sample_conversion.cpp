@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kernels/to_s16.h"
+#include "platform/text.h"
 
 namespace wav {
 namespace {
@@ -234,10 +235,7 @@ SampleFormat formatForExtension(std::string_view fileName) {
     if (dot == std::string_view::npos) {
         return SampleFormat::signed16;
     }
-    std::string extension(fileName.substr(dot + 1));
-    for (char& c : extension) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    std::string extension = platform::asciiLower(fileName.substr(dot + 1));
     if (extension == "cu8") {
         return SampleFormat::unsigned8;
     }
