@@ -24,6 +24,7 @@
 # Needs GNU time (/usr/bin/time, Debian package "time"). The machines we share are noisy: read the
 # ratios, not the seconds, and run it more than once.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 capwav=$(realpath "${1:-build/default/capwav}")
 capwav_info=$(dirname "$capwav")/capwav-info
@@ -64,51 +65,32 @@ for name in sorted(os.listdir(source)):
     os.fsync(directory)
 PY
 
-timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
-  local out=$1
-  shift
-  /usr/bin/time -f '%e %U %S %M' -o "$out" "$@" < /dev/null > /dev/null
+
+# One case, where CASES asks for it: how to prepare a pair, then the cp and capwav commands.
+wanted_case() {
+  wanted "$1" || return 0
+  run_case "$@"
 }
 
-# One case: how to prepare a pair, then the cp and capwav commands.
-run_case() {
-  local name=$1 prepare=$2 cp_command=$3 capwav_command=$4
-  wanted "$name" || return 0
-  : > "pairs-$name"
-  for i in $(seq "$runs"); do
-    eval "$prepare"
-    # Alternate which goes first, so neither always runs on a cache the other just stirred.
-    if (( i % 2 )); then
-      eval "timed cp.t $cp_command"
-      eval "timed capwav.t $capwav_command"
-    else
-      eval "timed capwav.t $capwav_command"
-      eval "timed cp.t $cp_command"
-    fi
-    sync
-    paste -d ' ' cp.t capwav.t >> "pairs-$name"
-  done
-}
-
-run_case new 'rm -f copy.dat bench-1.dat.wav; sync' 'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
+wanted_case new 'rm -f copy.dat bench-1.dat.wav; sync' 'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
 ! wanted new || cmp -s <(tail -c +219 bench-1.dat.wav) bench-1.dat || { echo "payload differs from the capture" >&2; exit 1; }
-run_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
+wanted_case existing 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'cp bench-1.dat copy.dat' '"$capwav" bench-1.dat'
-run_case small 'rm -f small-out/* s-*.dat.wav' 'cp small/* small-out/' '"$capwav" small/*'
+wanted_case small 'rm -f small-out/* s-*.dat.wav' 'cp small/* small-out/' '"$capwav" small/*'
 ! wanted small || [ "$(ls s-*.dat.wav | wc -l)" -eq "$small_count" ] || { echo "not every small capture was converted" >&2; exit 1; }
-run_case new-durable 'rm -f copy.dat bench-1.dat.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+wanted_case new-durable 'rm -f copy.dat bench-1.dat.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
   '"$capwav" bench-1.dat'
-run_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
+wanted_case existing-durable 'cp bench-1.dat copy.dat; "$capwav" bench-1.dat >/dev/null </dev/null; sync' \
   'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' '"$capwav" bench-1.dat'
 # A recording whose 44-byte header says 0 bytes of data: the payload of bench-1.dat after it.
 printf 'RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\x84\x1e\0\0\x12\x7a\0\x04\0\x10\0data\0\0\0\0' > rec.wav
 cat bench-1.dat >> rec.wav
-run_case mend-durable 'rm -f copy.dat rec.mended.wav; sync' 'sh -c "cp rec.wav copy.dat && sync copy.dat"' \
+wanted_case mend-durable 'rm -f copy.dat rec.mended.wav; sync' 'sh -c "cp rec.wav copy.dat && sync copy.dat"' \
   '"$capwav_info" --mend rec.wav'
 ! wanted mend-durable || [ "$(stat -c %s rec.mended.wav)" -eq $(( $(stat -c %s rec.wav) )) ] || { echo "the mended copy is not whole" >&2; exit 1; }
 rm -f rec.wav rec.mended.wav copy.dat
 
-run_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
+wanted_case small-durable 'rm -f small-out/* small-out/.??* s-*.dat.wav' 'python3 durable_copy.py small small-out' \
   '"$capwav" small/*'
 
 if wanted cu8-durable || wanted cf32-durable; then
@@ -125,9 +107,9 @@ with open("conv-2.cf32", "wb") as out:
 PY
   cat conv-1.cu8 conv-2.cf32 > /dev/null
 fi
-run_case cu8-durable 'rm -f copy.dat conv-1.cu8.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+wanted_case cu8-durable 'rm -f copy.dat conv-1.cu8.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
   '"$capwav" conv-1.cu8'
-run_case cf32-durable 'rm -f copy.dat conv-2.cf32.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
+wanted_case cf32-durable 'rm -f copy.dat conv-2.cf32.wav; sync' 'sh -c "cp bench-1.dat copy.dat && sync copy.dat"' \
   '"$capwav" conv-2.cf32'
 rm -f conv-1.cu8 conv-1.cu8.wav conv-2.cf32 conv-2.cf32.wav copy.dat
 
@@ -153,22 +135,6 @@ fi
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F): new and existing ${size_mib} MiB, small ${small_count} x ${small_kib} KiB"
 for name in $cases; do
-  awk -v name="$name" '
-    function median(values, n,   i, j, t) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
-      return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-    }
-    {
-      n++
-      cpWall[n] = $1; cpCpu[n] = $2 + $3; cwWall[n] = $5; cwCpu[n] = $6 + $7
-      wallRatio[n] = $5 / ($1 > 0 ? $1 : 0.01)
-      cpuRatio[n] = ($6 + $7) / (($2 + $3) > 0 ? $2 + $3 : 0.01)
-      if ($8 > peak) peak = $8
-    }
-    END {
-      printf "%-16s wall: baseline %.3f s, capwav %.3f s, ratio %.2f; CPU: baseline %.3f s, capwav %.3f s, ratio %.2f; capwav peak %.1f MiB\n",
-        name, median(cpWall, n), median(cwWall, n), median(wallRatio, n),
-        median(cpCpu, n), median(cwCpu, n), median(cpuRatio, n), peak / 1024
-    }' "pairs-$name"
+  summarize "$name" capwav 16
 done
 [ -n "${CASES:-}" ] || echo "dirty pages during a ${dirty_gib} GiB conversion: at most $(( (dirty_peak - dirty_before) / 1024 )) MiB above the $(( dirty_before / 1024 )) MiB before it"

@@ -11,6 +11,7 @@
 # Needs GNU time (/usr/bin/time, Debian package "time"). The machines we share are noisy: read the
 # ratios, not the seconds, and run it more than once.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 edit=$(realpath "${1:-build/default/capwav-edit}")
 runs=${RUNS:-7}
@@ -30,28 +31,7 @@ for i in 1 2 3 4; do
 done
 cat big.wav one.wav q*.wav > /dev/null  # warm the page cache
 
-timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
-  local out=$1
-  shift
-  /usr/bin/time -f '%e %U %S %M' -o "$out" "$@" < /dev/null > /dev/null
-}
 
-run_case() {
-  local name=$1 prepare=$2 base_command=$3 edit_command=$4
-  : > "pairs-$name"
-  for i in $(seq "$runs"); do
-    eval "$prepare"
-    if (( i % 2 )); then
-      eval "timed base.t $base_command"
-      eval "timed edit.t $edit_command"
-    else
-      eval "timed edit.t $edit_command"
-      eval "timed base.t $base_command"
-    fi
-    sync
-    paste -d ' ' base.t edit.t >> "pairs-$name"
-  done
-}
 
 # 1 GiB from 1.5 GiB in: at 2 Msps, 4 bytes a frame, seconds 201.326592 to 335.544320.
 run_case cut 'rm -f big.cut.wav dd.out; sync' \
@@ -68,21 +48,5 @@ run_case split 'rm -f one.part*.wav piece.*; sync' \
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F)"
 for name in cut join split; do
-  awk -v name="$name" '
-    function median(values, n,   i, j, t) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
-      return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-    }
-    {
-      n++
-      bWall[n] = $1; bCpu[n] = $2 + $3; eWall[n] = $5; eCpu[n] = $6 + $7
-      wallRatio[n] = $5 / ($1 > 0 ? $1 : 0.01)
-      cpuRatio[n] = ($6 + $7) / (($2 + $3) > 0 ? $2 + $3 : 0.01)
-      if ($8 > peak) peak = $8
-    }
-    END {
-      printf "%-6s wall: baseline %.3f s, capwav-edit %.3f s, ratio %.2f; CPU: baseline %.3f s, capwav-edit %.3f s, ratio %.2f; capwav-edit peak %.1f MiB\n",
-        name, median(bWall, n), median(eWall, n), median(wallRatio, n),
-        median(bCpu, n), median(eCpu, n), median(cpuRatio, n), peak / 1024
-    }' "pairs-$name"
+  summarize "$name" capwav-edit 6
 done

@@ -16,6 +16,7 @@
 # Needs GNU time (Debian package "time"), Python 3 with NumPy and GNU Radio (Debian's
 # "gnuradio"). The machines we share are noisy: read the ratios, and run it more than once.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 build=$(realpath "${1:-build/default}")
 edit="$build/capwav-edit"
@@ -66,17 +67,6 @@ graph.run()
 print(f"{time.monotonic() - start:.3f}")
 PY
 
-timed() {  # timed OUTFILE COMMAND...: wall, user, system seconds and peak KiB into OUTFILE
-  # GNU time gives the wall time in hundredths, too coarse for a run of 0.1 s: it is measured
-  # here to the microsecond instead.
-  local out=$1 start end
-  shift
-  start=$(date +%s%N)
-  /usr/bin/time -f '%U %S %M' -o "$out.usage" "$@" < /dev/null > /dev/null
-  end=$(date +%s%N)
-  awk -v us=$(( (end - start) / 1000 )) -v usage="$(cat "$out.usage")" \
-    'BEGIN { printf "%.6f %s\n", us / 1e6, usage }' > "$out"
-}
 
 one='"$edit" extract band.wav --centre 137.9125M --width 40k --threads 1 -o one.wav'
 all='"$edit" extract band.wav --centre 137.9125M --width 40k -o all.wav'

@@ -9,6 +9,7 @@
 # The captures are real data on the disk (1 GiB of noise, repeated), not sparse files, which
 # would read without touching the disk. Needs sox and GNU time (Debian's "time").
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/lib.sh"
 
 build=$(realpath "${1:-build/default}")
 runs=${RUNS:-3}
@@ -21,11 +22,10 @@ cold() {
   sync
   echo 3 > /proc/sys/vm/drop_caches
 }
-timed() {  # timed COMMAND...: prints wall seconds and peak KiB
-  /usr/bin/time -f '%e %M' -o time.txt "$@" > /dev/null 2>&1 < /dev/null
-  cat time.txt
+wall_and_peak() {  # wall_and_peak COMMAND...: prints wall seconds and peak KiB
+  timed time.txt "$@" 2> /dev/null
+  awk '{ print $1, $4 }' time.txt
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '1 137.5 w 2\n' > schedule.txt
 head -c 1G /dev/urandom > w-1.dat
@@ -36,10 +36,10 @@ for i in $(seq "$big_gib"); do cat w-1.dat; done > w-big.dat
 
 : > info-1; : > sox-1; : > info-4; : > info-big; : > peak
 for i in $(seq "$runs"); do
-  cold; timed "$build/capwav-info" --waterfall w-1.dat.wav | tee -a peak | cut -d' ' -f1 >> info-1
-  cold; timed sox w-1.dat.wav -n spectrogram -o sox.png | cut -d' ' -f1 >> sox-1
-  cold; timed "$build/capwav-info" --waterfall w-4.dat.wav | tee -a peak | cut -d' ' -f1 >> info-4
-  cold; timed "$build/capwav-info" --waterfall w-big.dat.wav | tee -a peak | cut -d' ' -f1 >> info-big
+  cold; wall_and_peak "$build/capwav-info" --waterfall w-1.dat.wav | tee -a peak | cut -d' ' -f1 >> info-1
+  cold; wall_and_peak sox w-1.dat.wav -n spectrogram -o sox.png | cut -d' ' -f1 >> sox-1
+  cold; wall_and_peak "$build/capwav-info" --waterfall w-4.dat.wav | tee -a peak | cut -d' ' -f1 >> info-4
+  cold; wall_and_peak "$build/capwav-info" --waterfall w-big.dat.wav | tee -a peak | cut -d' ' -f1 >> info-big
 done
 i1=$(median < info-1); s1=$(median < sox-1); i4=$(median < info-4); ib=$(median < info-big)
 echo "$runs runs, cold cache, $(nproc) cores, $(date -u +%F)"
