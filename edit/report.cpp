@@ -38,6 +38,10 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
 }
 
 std::string lineFor(const Output& output) {
+    return lineFor(output, output.planned.rf64 ? "RF64" : "RIFF");
+}
+
+std::string lineFor(const Output& output, std::string_view container) {
     const wav::PlannedOutput& planned = output.planned;
     std::string line = planned.path + ": ";
     if (planned.times) {
@@ -61,7 +65,7 @@ std::string lineFor(const Output& output) {
         }
     }
     return line + ", " + std::to_string(planned.frames) +
-           (planned.frames == 1 ? " frame, " : " frames, ") + (planned.rf64 ? "RF64" : "RIFF") +
+           (planned.frames == 1 ? " frame, " : " frames, ") + std::string(container) +
            output.note;
 }
 

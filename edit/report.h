@@ -27,8 +27,10 @@ struct OpenInputs {
 std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
                                   std::ostream& out);
 
-// "OUT: START to STOP, N frames, RIFF" and the output's note.
+// "OUT: START to STOP, N frames, RIFF" and the output's note; `container` in place of RIFF or
+// RF64 where the output is no WAV ("raw cs16", "SigMF ci16_le").
 std::string lineFor(const Output& output);
+std::string lineFor(const Output& output, std::string_view container);
 
 // Why an output was not written, naming the input (`inputPaths`) that failed it.
 std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& written,

@@ -113,6 +113,22 @@ const VerbSpec VERBS[] = {
      "         --threads N (default: every core, at most 32) gives the same bytes for every N\n",
      "capwav-edit extract pass.wav --centre 137.9125M --width 40k",
      runExtract},
+    {"export",
+     "export FILE [--sigmf | --archive] [--type TYPE] [--from FROM] [--to TO] [-o OUT]",
+     1,
+     1,
+     "a file",
+     {{"--sigmf", "", "a SigMF recording: NAME.sigmf-data and NAME.sigmf-meta"},
+      {"--archive", "", "a SigMF recording as one NAME.sigmf tar file"},
+      {"--type", "TYPE", "cs16 (as it stands), cf32, cs8, cu8; ci16_le, cf32_le, ci8 with SigMF"},
+      {"--from", "FROM", "the span's start, as cut takes it"},
+      {"--to", "TO", "the span's end, as cut takes it"},
+      {"-o", "OUT", "the output's name; for a pair, the base of both"}},
+     "  export the recording as a raw capture, NAME_YYYYMMDD_HHMMSSZ_FREQHz_RATEsps.TYPE (cs16\n"
+     "         as it stands; cf32 s / 32768; cs8 round(s / 256), limited; cu8 the same + 128),\n"
+     "         or with --sigmf or --archive as SigMF with its data and its core:sha512\n",
+     "capwav-edit export pass.wav --type cu8",
+     runExport},
 };
 
 // What a plan's verbs share: open the files, plan, and write the plan or say why not.

@@ -190,6 +190,37 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
     return values;
 }
 
+// "48000sps": the rate in whole hertz, as capwav-edit export names it.
+std::optional<std::uint32_t> rateToken(std::string_view token) {
+    std::string spelled = platform::asciiLower(token);
+    if (!spelled.ends_with("sps") || !platform::allDigits(token.substr(0, token.size() - 3))) {
+        return std::nullopt;
+    }
+    return wholeHertz(token.substr(0, token.size() - 3), wav::MAX_SAMPLE_RATE_HZ);
+}
+
+// NAME_137912500Hz_48000sps: an export's name without a start.
+std::optional<NameValues> hertzAndRate(const std::vector<std::string_view>& t) {
+    for (std::size_t i = t.size() >= 2 ? t.size() - 2 : 0; i + 1 < t.size(); --i) {
+        std::optional<std::uint32_t> rate = rateToken(t[i + 1]);
+        std::optional<std::uint32_t> frequency =
+            platform::allDigits(t[i].substr(0, t[i].size() < 2 ? 0 : t[i].size() - 2))
+                ? unitHertz(t[i], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
+                : std::nullopt;
+        if (rate && frequency) {
+            NameValues values;
+            values.pattern = "NAME_137912500Hz_48000sps.cs16";
+            values.frequency = frequency;
+            values.rate = rate;
+            return values;
+        }
+        if (i == 0) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 // PREFIX_20170821_180000Z_7086kHz[_SUFFIX]
 std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
     for (std::size_t i = 1; i + 2 < t.size(); ++i) {
@@ -211,6 +242,10 @@ std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
         values.pattern = "PREFIX_20170821_180000Z_7086kHz.wav";
         values.start = start;
         values.frequency = frequency;
+        // capwav-edit export's raw names: the rate after the frequency.
+        if (i + 3 < t.size()) {
+            values.rate = rateToken(t[i + 3]);
+        }
         return values;
     }
     return std::nullopt;
@@ -320,8 +355,9 @@ std::string_view withoutCopySuffix(std::string_view stem) {
 
 std::optional<NameValues> fitted(std::string_view stem, std::string_view extension) {
     std::vector<std::string_view> parts = split(stem, "_");
-    for (std::optional<NameValues> values : {baseband(parts), gqrx(parts), dated(parts, extension),
-                                             stamped(parts), tokens(stem, extension)}) {
+    for (std::optional<NameValues> values :
+         {baseband(parts), gqrx(parts), dated(parts, extension), stamped(parts),
+          hertzAndRate(parts), tokens(stem, extension)}) {
         if (values) {
             return values;
         }

@@ -222,4 +222,27 @@ SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName
     return meta;
 }
 
+std::string sigmfRecordingText(const SigmfRecording& recording) {
+    nlohmann::ordered_json global;
+    global["core:datatype"] = recording.datatype;
+    global["core:sample_rate"] = recording.sampleRate;
+    global["core:version"] = "1.2.0";
+    global["core:num_channels"] = 1;
+    global["core:recorder"] = recording.recorder;
+    global["core:sha512"] = recording.sha512;
+    nlohmann::ordered_json capture;
+    capture["core:sample_start"] = 0;
+    if (recording.frequency) {
+        capture["core:frequency"] = *recording.frequency;
+    }
+    if (recording.start) {
+        capture["core:datetime"] = wav::isoTime(*recording.start);
+    }
+    nlohmann::ordered_json meta;
+    meta["global"] = global;
+    meta["captures"] = nlohmann::ordered_json::array({capture});
+    meta["annotations"] = nlohmann::ordered_json::array();
+    return meta.dump(2) + "\n";
+}
+
 }  // namespace interop

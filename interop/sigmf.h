@@ -61,6 +61,19 @@ SigmfRead readSigmfMetadata(std::string_view text);
 // SigMF 1.2.0 metadata for a WAV recording as a non-conforming dataset, or the reason there is
 // none (a format that SigMF's ci16_le does not describe, no data).
 using SigmfMeta = platform::Expected<nlohmann::ordered_json, std::string>;
+
+// A recording given out as SigMF with its own data file: what its metadata says.
+struct SigmfRecording {
+    std::string datatype;  // "ci16_le", "cf32_le", "ci8", "cu8"
+    std::uint32_t sampleRate = 0;
+    std::optional<std::uint32_t> frequency;
+    std::optional<wav::Milliseconds> start;
+    std::string sha512;    // of the data file, 128 hexadecimal digits
+    std::string recorder;  // "capwav-edit 1.0.0"
+};
+// Its SigMF 1.2.0 metadata, one capture and no annotations, as the file holds it: the same
+// length whatever the digest.
+std::string sigmfRecordingText(const SigmfRecording& recording);
 SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName);
 
 }  // namespace interop

@@ -66,6 +66,9 @@ class Disk {
     virtual Opened openInput(const std::string& path) = 0;
     // An output for `path`, never the source itself (replacing that would destroy the capture).
     virtual Created createOutput(const std::string& path, const Source& source) = 0;
+    // Takes away a file this run made and placed, where what goes with it could not be: a
+    // recording's data whose metadata could not be written.
+    virtual Status removePlaced(const std::string& path);
 };
 
 // The operating system's own files.

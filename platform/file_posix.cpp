@@ -181,6 +181,13 @@ Disk& systemDisk() {
     return disk;
 }
 
+Status Disk::removePlaced(const std::string& path) {
+    if (retrying([&] { return ::unlink(path.c_str()); }) != 0) {
+        return Failure::lastSystemError();
+    }
+    return {};
+}
+
 namespace detail {
 
 // Moves bytes from the capture's page cache to the output's through a pipe of our own, without a

@@ -143,6 +143,13 @@ Disk& systemDisk() {
     return disk;
 }
 
+Status Disk::removePlaced(const std::string& path) {
+    if (::DeleteFileW(systemPath(path).c_str()) == 0) {
+        return Failure::lastSystemError();
+    }
+    return {};
+}
+
 namespace detail {
 
 KernelCopy copyInKernel(std::intptr_t, std::intptr_t, std::uint64_t) {

@@ -1,0 +1,131 @@
+#include "edit/export.h"
+
+#include <chrono>
+
+#include "platform/paths.h"
+#include "wav/wave_output.h"
+
+namespace edit {
+namespace {
+
+Refusal refused(const Input& input, const std::string& why) {
+    return {platform::fileNameOf(input.path) + ": " + why};
+}
+
+}  // namespace
+
+std::string_view sigmfDatatypeOf(wav::ExportType type) {
+    switch (type) {
+        case wav::ExportType::cs16:
+            return "ci16_le";
+        case wav::ExportType::cf32:
+            return "cf32_le";
+        case wav::ExportType::cs8:
+            return "ci8";
+        case wav::ExportType::cu8:
+            return "cu8";
+    }
+    return "";
+}
+
+std::optional<wav::ExportType> exportTypeNamed(std::string_view name, bool sigmf) {
+    for (wav::ExportType type : {wav::ExportType::cs16, wav::ExportType::cf32,
+                                 wav::ExportType::cs8, wav::ExportType::cu8}) {
+        if (name == wav::exportTypeName(type) || (sigmf && name == sigmfDatatypeOf(type))) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string rawExportName(const std::string& base, std::optional<wav::Milliseconds> start,
+                          std::uint32_t frequency, std::uint32_t rate, wav::ExportType type) {
+    std::string name = base + "_";
+    if (start) {
+        using namespace std::chrono;
+        sys_days day = floor<days>(*start);
+        year_month_day date{day};
+        hh_mm_ss<seconds> time{floor<seconds>(*start - day)};
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d%02u%02u_%02ld%02ld%02ldZ_",
+                      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()),
+                      static_cast<long>(time.minutes().count()),
+                      static_cast<long>(time.seconds().count()));
+        name += stamp;
+    }
+    return name + std::to_string(frequency) + "Hz_" + std::to_string(rate) + "sps." +
+           std::string(wav::exportTypeName(type));
+}
+
+platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
+                                                   const ExportOptions& options) {
+    const wav::Recording& recording = input.recording;
+    if (!wav::isComplexInt16(*recording.report.format)) {
+        return refused(input, "its samples are not 16-bit 2-channel PCM: import it first");
+    }
+    platform::Expected<Span, Refusal> span = resolveSpan(input, options.from, options.to);
+    if (!span) {
+        return span.error();
+    }
+    ExportPlan plan;
+    plan.container = options.container;
+    plan.type = options.type;
+    plan.span = *span;
+    plan.dataOffset = recording.report.data->offset;
+    plan.dataBytes = 2 * span->frames * wav::exportedBytesPerValue(options.type);
+    plan.rate = recording.rate();
+    if (std::optional<std::uint32_t> centre = recording.centreFrequency(); centre && *centre) {
+        plan.frequency = centre;
+    }
+    if (std::optional<wav::Milliseconds> start = recording.start()) {
+        wav::Milliseconds first = wav::instantAfterFrames(*start, span->first, plan.rate);
+        plan.times = wav::RecordingTimes{
+            wav::toSystemTime(first),
+            wav::toSystemTime(wav::instantAfterFrames(first, span->frames, plan.rate))};
+    }
+    if (recording.hasXmlAuxi()) {
+        plan.remarks = ", XML auxi left out";
+    }
+    switch (options.container) {
+        case ExportContainer::raw: {
+            plan.kind = "raw " + std::string(wav::exportTypeName(options.type));
+            if (options.output) {
+                plan.path = *options.output;
+                break;
+            }
+            if (!plan.frequency) {
+                return refused(input,
+                               "a raw capture is named with its centre frequency, and this "
+                               "recording has no binary auxi that gives one: give -o");
+            }
+            std::optional<wav::Milliseconds> start;
+            if (plan.times) {
+                start = wav::fromSystemTime(plan.times->start);
+            }
+            std::string base = platform::besidePath(input.path, "");
+            plan.path = rawExportName(base, start, *plan.frequency, plan.rate, options.type);
+            break;
+        }
+        case ExportContainer::sigmf: {
+            plan.kind = "SigMF " + std::string(sigmfDatatypeOf(options.type));
+            std::string base = options.output.value_or(platform::besidePath(input.path, ""));
+            plan.path = base + ".sigmf-data";
+            plan.metaPath = base + ".sigmf-meta";
+            break;
+        }
+        case ExportContainer::archive: {
+            plan.kind = "SigMF " + std::string(sigmfDatatypeOf(options.type));
+            plan.path = options.output.value_or(platform::besidePath(input.path, ".sigmf"));
+            std::string name = platform::fileNameOf(plan.path);
+            if (name.size() > 6 && name.ends_with(".sigmf")) {
+                name.resize(name.size() - 6);
+            }
+            plan.member = name + "/" + name;
+            break;
+        }
+    }
+    return plan;
+}
+
+}  // namespace edit

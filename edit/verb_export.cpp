@@ -1,0 +1,235 @@
+// capwav-edit export: the recording's span written as a raw capture or as SigMF with its data. A
+// pair's data is committed before its metadata, so that no metadata ever names data that is not
+// there, and the data goes if its metadata cannot be written; an archive is written in one pass,
+// its data member first and the metadata after it, once the data's digest is known.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ostream>
+
+#include "edit/data_digest.h"
+#include "edit/export.h"
+#include "edit/option_values.h"
+#include "edit/report.h"
+#include "edit/run_edit.h"
+#include "edit/verbs.h"
+#include "interop/sigmf.h"
+#include "interop/tar_write.h"
+#include "platform/paths.h"
+#include "platform/progress_line.h"
+#include "wav/executor.h"
+#include "wav/payload_copy.h"
+#include "wav/wording.h"
+
+#ifndef CAPWAV_VERSION
+#error "CAPWAV_VERSION is the project's version, from CMakeLists.txt"
+#endif
+
+namespace edit {
+namespace {
+
+platform::Expected<ExportOptions, std::string> exportOptions(const Command& command) {
+    ExportOptions options;
+    if (command.has("--sigmf") && command.has("--archive")) {
+        return platform::unexpected(std::string("export takes one of --sigmf and --archive"));
+    }
+    options.container = command.has("--sigmf")     ? ExportContainer::sigmf
+                        : command.has("--archive") ? ExportContainer::archive
+                                                   : ExportContainer::raw;
+    if (std::optional<std::string> type = command.value("--type")) {
+        std::optional<wav::ExportType> named =
+            exportTypeNamed(*type, options.container != ExportContainer::raw);
+        if (!named) {
+            return platform::unexpected("not a type to export: " + *type);
+        }
+        options.type = *named;
+    }
+    if (std::optional<std::string> text = command.value("--from")) {
+        OptionValue<CutPoint> from = fromValue(*text, "export");
+        if (!from) {
+            return platform::unexpected(from.error());
+        }
+        options.from = *from;
+    }
+    if (std::optional<std::string> text = command.value("--to")) {
+        OptionValue<CutPoint> to = toValue(*text, "export");
+        if (!to) {
+            return platform::unexpected(to.error());
+        }
+        options.to = *to;
+    }
+    options.output = command.value("-o");
+    return options;
+}
+
+// The metadata of the export, with the data's digest.
+std::string metadataOf(const ExportPlan& plan, const std::string& sha512) {
+    interop::SigmfRecording recording;
+    recording.datatype = std::string(sigmfDatatypeOf(plan.type));
+    recording.sampleRate = plan.rate;
+    recording.frequency = plan.frequency;
+    if (plan.times) {
+        recording.start = wav::fromSystemTime(plan.times->start);
+    }
+    recording.sha512 = sha512;
+    recording.recorder = "capwav-edit " CAPWAV_VERSION;
+    return interop::sigmfRecordingText(recording);
+}
+
+// An archive's members' time: the recording's stop, or 1970 without one.
+std::uint64_t memberTime(const ExportPlan& plan) {
+    if (!plan.times) {
+        return 0;
+    }
+    auto stop = wav::fromSystemTime(plan.times->stop).value_or(wav::Milliseconds{}).time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(stop).count()));
+}
+
+// What follows an archive's data member: its padding, the metadata member and the archive's end.
+// Made when it is first read, after the data, once the digest is known; its length is known
+// before, as the metadata's is whatever the digest.
+class TrailerSource final : public platform::Source {
+  public:
+    TrailerSource(const ExportPlan& plan, DataDigest& digest) : plan_(plan), digest_(digest) {
+        length_ = bytes("").size();
+    }
+    std::optional<std::uint64_t> length() const override { return length_; }
+    platform::FileTimes times() const override { return {}; }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
+        if (!made_) {
+            platform::Expected<std::string> hex = digest_.hex();
+            if (!hex) {
+                return hex.error();
+            }
+            trailer_ = bytes(*hex);
+            made_ = true;
+        }
+        std::size_t count = std::min<std::size_t>(buffer.size(), trailer_.size() - at_);
+        std::memcpy(buffer.data(), trailer_.data() + at_, count);
+        at_ += count;
+        return count;
+    }
+    platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
+        return platform::Failure{platform::Failure::Kind::readInOrder};
+    }
+    platform::Status seek(std::uint64_t offset) override {
+        at_ = static_cast<std::size_t>(offset);
+        return {};
+    }
+
+  private:
+    std::vector<std::uint8_t> bytes(const std::string& hex) const {
+        std::string meta = metadataOf(plan_, hex.empty() ? std::string(128, '0') : hex);
+        std::vector<std::uint8_t> out(interop::tarPadding(plan_.dataBytes), 0);
+        std::vector<std::uint8_t> header = interop::tarMemberHeader(
+            plan_.member + ".sigmf-meta", meta.size(), '0', memberTime(plan_));
+        out.insert(out.end(), header.begin(), header.end());
+        out.insert(out.end(), meta.begin(), meta.end());
+        out.resize(out.size() + interop::tarPadding(meta.size()) + interop::TAR_END, 0);
+        return out;
+    }
+
+    const ExportPlan& plan_;
+    DataDigest& digest_;
+    std::uint64_t length_ = 0;
+    bool made_ = false;
+    std::vector<std::uint8_t> trailer_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+int runExport(const Command& command, Run& run) {
+    platform::Expected<ExportOptions, std::string> options = exportOptions(command);
+    if (!options) {
+        return wrongCommand(run.out, options.error());
+    }
+    const std::string& file = command.operands.front();
+    std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
+    if (!open) {
+        return EXIT_NOT_WRITTEN;
+    }
+    platform::Expected<ExportPlan, Refusal> planned = planExport(open->inputs.front(), *options);
+    if (!planned) {
+        run.out << planned.error().message << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    const ExportPlan& plan = *planned;
+    platform::Source& recording = *open->sources.front();
+    wav::ExportingSource converted(recording, plan.dataOffset, plan.span.first, plan.span.frames,
+                                   plan.type);
+    std::optional<DataDigest> digest;
+    if (plan.container != ExportContainer::raw) {
+        digest.emplace(recording, plan.dataOffset, plan.span.first, plan.span.frames, plan.type);
+    }
+    std::optional<TrailerSource> trailer;
+    if (plan.container == ExportContainer::archive) {
+        trailer.emplace(plan, *digest);
+    }
+    // Input 0 the recording, 1 its samples as the type, 2 an archive's end.
+    std::vector<platform::Source*> sources = {&recording, &converted};
+    if (trailer) {
+        sources.push_back(&*trailer);
+    }
+    wav::PlannedOutput output;
+    output.path = plan.path;
+    output.frames = plan.span.frames;
+    if (plan.type == wav::ExportType::cs16) {
+        output.ranges.push_back({0, plan.dataOffset + 4 * plan.span.first, plan.dataBytes});
+    } else {
+        output.ranges.push_back({1, 0, plan.dataBytes});
+    }
+    if (plan.container == ExportContainer::archive) {
+        std::string name = plan.member.substr(0, plan.member.find('/'));
+        output.header = interop::tarMemberHeader(name + "/", 0, '5', memberTime(plan));
+        std::vector<std::uint8_t> data = interop::tarMemberHeader(
+            plan.member + ".sigmf-data", plan.dataBytes, '0', memberTime(plan));
+        output.header.insert(output.header.end(), data.begin(), data.end());
+        output.ranges.push_back({2, 0, *trailer->length()});
+    }
+    output.times = plan.times;
+    output.auxi = plan.times ? wav::AuxiNote::times : wav::AuxiNote::none;
+
+    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+    wav::Written written;
+    {
+        platform::ProgressLine progress(run.out, output.path + ":", run.showProgress);
+        written = wav::writePlanned(
+            output, sources, run.disk, buffer,
+            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+    }
+    std::vector<std::string> paths(sources.size(), file);
+    if (written.outcome != wav::WriteOutcome::written) {
+        run.out << failureFor(output, written, paths) << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
+    Output said{output, ""};
+    if (plan.container == ExportContainer::sigmf) {
+        // The data is in place: its metadata now, or the data goes too.
+        platform::Expected<std::string> hex = digest->hex();
+        platform::Status meta = hex ? platform::Status{} : platform::Status{hex.error()};
+        if (hex) {
+            std::string text = metadataOf(plan, *hex);
+            meta = platform::writeWholeFile(run.disk, plan.metaPath,
+                                            std::as_bytes(std::span{text}), recording);
+        }
+        if (!meta) {
+            (void)run.disk.removePlaced(plan.path);
+            run.out << plan.metaPath << ": could not be written: "
+                    << platform::reasonOf(meta.error()) << "; nothing of the pair is left"
+                    << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+        said.planned.path = plan.metaPath;
+    }
+    run.out << lineFor(said, plan.kind);
+    if (converted.clipped() > 0) {
+        run.out << ", " << wav::samplesClipped(converted.clipped());
+    }
+    run.out << plan.remarks << std::endl;
+    return EXIT_WRITTEN;
+}
+
+}  // namespace edit
