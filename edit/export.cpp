@@ -29,8 +29,8 @@ std::string_view sigmfDatatypeOf(wav::ExportType type) {
 }
 
 std::optional<wav::ExportType> exportTypeNamed(std::string_view name, bool sigmf) {
-    for (wav::ExportType type : {wav::ExportType::cs16, wav::ExportType::cf32,
-                                 wav::ExportType::cs8, wav::ExportType::cu8}) {
+    for (wav::ExportType type : {wav::ExportType::cs16, wav::ExportType::cf32, wav::ExportType::cs8,
+                                 wav::ExportType::cu8}) {
         if (name == wav::exportTypeName(type) || (sigmf && name == sigmfDatatypeOf(type))) {
             return type;
         }

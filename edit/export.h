@@ -49,6 +49,7 @@ std::optional<wav::ExportType> exportTypeNamed(std::string_view name, bool sigmf
 std::string rawExportName(const std::string& base, std::optional<wav::Milliseconds> start,
                           std::uint32_t frequency, std::uint32_t rate, wav::ExportType type);
 
-platform::Expected<ExportPlan, Refusal> planExport(const Input& input, const ExportOptions& options);
+platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
+                                                   const ExportOptions& options);
 
 }  // namespace edit

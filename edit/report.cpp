@@ -65,8 +65,7 @@ std::string lineFor(const Output& output, std::string_view container) {
         }
     }
     return line + ", " + std::to_string(planned.frames) +
-           (planned.frames == 1 ? " frame, " : " frames, ") + std::string(container) +
-           output.note;
+           (planned.frames == 1 ? " frame, " : " frames, ") + std::string(container) + output.note;
 }
 
 std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& written,

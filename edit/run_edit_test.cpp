@@ -70,6 +70,13 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
          "rec.channel1.wav: could not be written: ",
          "No space left on device",
          {"rec.wav"}},
+        {"the disk fills during an export",
+         {"export", "rec.wav", "--type", "cs8", "-o", "rec.cs8"},
+         MIB,
+         false,
+         "rec.cs8: could not be written: ",
+         "No space left on device",
+         {"rec.wav"}},
         {"the disk fills during an import",
          {"import", "rec.wav", "--freq", "137.5M"},
          12 * MIB,
@@ -96,6 +103,29 @@ TEST(RunEdit, AFailedOutputLeavesNothingAndEndsTheEdit) {
             // The part before the failure is whole: 8 MiB less its header, in whole frames.
             EXPECT_EQ(fs::file_size("rec.part1.wav"), 44 + (8 * MIB - 44) / 4 * 4);
         }
+    }
+}
+
+// A SigMF pair whose metadata cannot be written leaves neither file: no data without the
+// metadata that names it, nor metadata without its data.
+TEST(RunEdit, AnExportedPairIsWholeOrNotThere) {
+    testing_support::ScratchDirectory scratch;
+    testing_support::InDirectory inside(scratch.path());
+    const std::string original = recorded(4 * MIB);
+    std::ofstream("rec.wav", std::ios::binary) << original;
+    for (std::uint64_t room : {std::uint64_t{MIB}, std::uint64_t{4 * MIB}}) {
+        SCOPED_TRACE(room == MIB ? "the data fails" : "the metadata fails");
+        testing_support::FaultyDisk disk(room, false);
+        std::ostringstream out;
+        EXPECT_EQ(runEdit({"export", "rec.wav", "--sigmf"}, out, disk), EXIT_NOT_WRITTEN);
+        const std::string failed = room == MIB ? "rec.sigmf-data: could not be written: "
+                                               : "rec.sigmf-meta: could not be written: ";
+        EXPECT_TRUE(testing_support::saysReason(
+            out.str(), failed, "No space left on device",
+            room == MIB ? "; nothing of it is left\n" : "; nothing of the pair is left\n"))
+            << out.str();
+        EXPECT_EQ(names(), (std::vector<std::string>{"rec.wav"}));
+        EXPECT_TRUE(testing_support::sameBytes(read("rec.wav"), original));
     }
 }
 

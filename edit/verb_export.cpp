@@ -81,7 +81,8 @@ std::uint64_t memberTime(const ExportPlan& plan) {
     if (!plan.times) {
         return 0;
     }
-    auto stop = wav::fromSystemTime(plan.times->stop).value_or(wav::Milliseconds{}).time_since_epoch();
+    auto stop =
+        wav::fromSystemTime(plan.times->stop).value_or(wav::Milliseconds{}).time_since_epoch();
     return static_cast<std::uint64_t>(
         std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(stop).count()));
 }
@@ -212,14 +213,14 @@ int runExport(const Command& command, Run& run) {
         platform::Status meta = hex ? platform::Status{} : platform::Status{hex.error()};
         if (hex) {
             std::string text = metadataOf(plan, *hex);
-            meta = platform::writeWholeFile(run.disk, plan.metaPath,
-                                            std::as_bytes(std::span{text}), recording);
+            meta = platform::writeWholeFile(run.disk, plan.metaPath, std::as_bytes(std::span{text}),
+                                            recording);
         }
         if (!meta) {
             (void)run.disk.removePlaced(plan.path);
-            run.out << plan.metaPath << ": could not be written: "
-                    << platform::reasonOf(meta.error()) << "; nothing of the pair is left"
-                    << std::endl;
+            run.out << plan.metaPath
+                    << ": could not be written: " << platform::reasonOf(meta.error())
+                    << "; nothing of the pair is left" << std::endl;
             return EXIT_NOT_WRITTEN;
         }
         said.planned.path = plan.metaPath;

@@ -40,7 +40,6 @@ std::optional<std::uint32_t> hertz(std::string_view token, std::string_view suff
     return static_cast<std::uint32_t>(*value);
 }
 
-
 // A number and then one of `units` in any case ("7086KHz", "250K"), given as parseHertz takes
 // it: `canonical` is the unit as parseHertz spells it ("" for hertz a second, as in "SPS").
 std::optional<std::uint32_t> unitHertz(std::string_view token, std::string_view unit,
@@ -76,8 +75,9 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
     if (date.size() != 8 || time.size() != 6) {
         return std::nullopt;
     }
-    std::optional<unsigned> f[] = {platform::digitsAt(date, 0, 4), platform::digitsAt(date, 4, 2), platform::digitsAt(date, 6, 2),
-                                   platform::digitsAt(time, 0, 2), platform::digitsAt(time, 2, 2), platform::digitsAt(time, 4, 2)};
+    std::optional<unsigned> f[] = {platform::digitsAt(date, 0, 4), platform::digitsAt(date, 4, 2),
+                                   platform::digitsAt(date, 6, 2), platform::digitsAt(time, 0, 2),
+                                   platform::digitsAt(time, 2, 2), platform::digitsAt(time, 4, 2)};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
@@ -85,7 +85,6 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
     }
     return wav::instantOf(clockOf(f));
 }
-
 
 // baseband_100000000Hz_14-05-33_21-03-2024
 std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
@@ -97,8 +96,9 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
         platform::allDigits(t[1].substr(0, t[1].size() - 2))
             ? unitHertz(t[1], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
             : std::nullopt;
-    std::optional<unsigned> f[] = {platform::digitsAt(t[3], 6, 4), platform::digitsAt(t[3], 3, 2), platform::digitsAt(t[3], 0, 2),
-                                   platform::digitsAt(t[2], 0, 2), platform::digitsAt(t[2], 3, 2), platform::digitsAt(t[2], 6, 2)};
+    std::optional<unsigned> f[] = {platform::digitsAt(t[3], 6, 4), platform::digitsAt(t[3], 3, 2),
+                                   platform::digitsAt(t[3], 0, 2), platform::digitsAt(t[2], 0, 2),
+                                   platform::digitsAt(t[2], 3, 2), platform::digitsAt(t[2], 6, 2)};
     for (const auto& value : f) {
         if (!value) {
             return std::nullopt;
@@ -370,7 +370,8 @@ std::optional<NameValues> fitted(std::string_view stem, std::string_view extensi
 NameValues valuesFromName(std::string_view fileName) {
     std::size_t dot = fileName.rfind('.');
     std::string_view stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
-    std::string extension = platform::asciiLower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
+    std::string extension =
+        platform::asciiLower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
     stem = withoutCopySuffix(stem);
     // A word the user added at the end ("_good", "_noaa") is passed over, one at a time.
     for (;;) {

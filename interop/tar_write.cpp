@@ -34,7 +34,11 @@ std::vector<std::uint8_t> ustarBlock(const std::string& name, std::uint64_t size
     putOctal(block, 136, 12, mtime);
     std::memset(block.data() + 148, ' ', 8);  // the checksum counts its own field as spaces
     block[156] = static_cast<std::uint8_t>(type);
-    putText(block, 257, std::string("ustar\0" "00", 8), 8);
+    putText(block, 257,
+            std::string("ustar\0"
+                        "00",
+                        8),
+            8);
     unsigned sum = 0;
     for (std::uint8_t byte : block) {
         sum += byte;

@@ -103,8 +103,8 @@ platform::Expected<std::size_t> ExportingSource::read(std::span<std::byte> buffe
     in_.resize(2 * wanted);
     std::size_t got = 0;
     while (got < in_.size()) {
-        platform::Expected<std::size_t> count = recording_.readAt(
-            begin_ + 2 * done_ + got, std::span{in_}.subspan(got));
+        platform::Expected<std::size_t> count =
+            recording_.readAt(begin_ + 2 * done_ + got, std::span{in_}.subspan(got));
         if (!count) {
             return count;
         }

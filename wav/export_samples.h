@@ -23,7 +23,8 @@ std::size_t exportedBytesPerValue(ExportType type);
 
 // The little-endian 16-bit values of `in` (an even number of bytes) into `out`, which has
 // exportedBytesPerValue() bytes for each; how many were limited.
-std::uint64_t exportValues(ExportType type, std::span<const std::byte> in, std::span<std::byte> out);
+std::uint64_t exportValues(ExportType type, std::span<const std::byte> in,
+                           std::span<std::byte> out);
 
 // A recording's frames [first, first + frames) as `type`, read in order from the data at
 // `dataOffset` of `recording`.
@@ -44,7 +45,7 @@ class ExportingSource final : public platform::Source {
 
   private:
     platform::Source& recording_;
-    std::uint64_t begin_;  // of the first frame in the recording's file
+    std::uint64_t begin_;   // of the first frame in the recording's file
     std::uint64_t values_;  // I and Q values to give
     ExportType type_;
     std::uint64_t done_ = 0;  // values given

@@ -62,10 +62,7 @@ std::optional<std::string> isoTime(const SystemTime& time) {
     return text;
 }
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::int32_t> parseUtcOffset(std::string_view text) {
     std::optional<unsigned> hours = platform::digitsAt(text, 1, 2);
@@ -87,9 +84,10 @@ std::string utcOffsetText(std::int32_t minutes) {
 }
 
 std::optional<Milliseconds> parseIsoTime(std::string_view text) {
-    std::optional<unsigned> fields[] = {platform::digitsAt(text, 0, 4),  platform::digitsAt(text, 5, 2),
-                                        platform::digitsAt(text, 8, 2),  platform::digitsAt(text, 11, 2),
-                                        platform::digitsAt(text, 14, 2), platform::digitsAt(text, 17, 2)};
+    std::optional<unsigned> fields[] = {
+        platform::digitsAt(text, 0, 4),  platform::digitsAt(text, 5, 2),
+        platform::digitsAt(text, 8, 2),  platform::digitsAt(text, 11, 2),
+        platform::digitsAt(text, 14, 2), platform::digitsAt(text, 17, 2)};
     if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':') {
         return std::nullopt;
