@@ -453,3 +453,50 @@ TEST(LargeExtract, TonesAtBothEndsOfFiveGibibytesAreFoundInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sparse 9 GiB RF64 recording exported as a SigMF archive: tar lists its members at their
+// sizes, the data member (past ustar's 8 GiB, so with a pax size) holds the recording's first and
+// last samples in place, and the metadata its digest.
+TEST(LargeExport, AnArchiveOfNineGibibytes) {
+    constexpr std::uint64_t LENGTH = 9 * GIB;
+    Scratch scratch;
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, LENGTH + GIB);
+    const std::string first = testing_support::capturePattern(4096, 61);
+    const std::string last = testing_support::capturePattern(4096, 62);
+    {
+        // RF64 laid out as capwav writes it: ds64, fmt and auxi, then the data.
+        std::string header = testing_support::capwavWave("", 2'000'000, 137'500'000,
+                                                         testing_support::TimePoint{},
+                                                         testing_support::TimePoint{});
+        std::string chunks = header.substr(12, 218 - 12 - 8);  // fmt and auxi
+        std::string rf64 = "RF64" + testing_support::le32(0xFFFFFFFF) + "WAVE" + "ds64" +
+                           testing_support::le32(28);
+        for (std::uint64_t value : {LENGTH + RF64_HEADER - 8, LENGTH, LENGTH / 4}) {
+            rf64 += testing_support::le32(value & 0xFFFFFFFF) + testing_support::le32(value >> 32);
+        }
+        rf64 += testing_support::le32(0) + chunks + "data" + testing_support::le32(0xFFFFFFFF);
+        ASSERT_EQ(rf64.size(), RF64_HEADER);
+        std::ofstream file(scratch.path("big.wav"), std::ios::binary);
+        file << rf64 << first;
+        file.seekp(static_cast<std::streamoff>(RF64_HEADER + LENGTH - 4096));
+        file << last;
+    }
+    testing_support::RunResult result = scratch.runEdit({"export", "big.wav", "--archive"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    std::string quoted = "'";
+    quoted += scratch.path("big.sigmf").string();
+    quoted += "'";
+    // GNU tar's listing: the members and their sizes.
+    std::string listing = firstLineOf("tar tvf " + quoted + " | awk '{ print $3, $6 }' | tr '\\n' ' '");
+    EXPECT_EQ(listing.substr(0, listing.find(" big/big.sigmf-meta")),
+              "0 big/ " + std::to_string(LENGTH) + " big/big.sigmf-data");
+    // The data member after the folder's header, the pax header and its own.
+    std::filesystem::path out = scratch.path("big.sigmf");
+    const std::uint64_t data = 4 * 512;
+    EXPECT_EQ(readAt(out, data, 4096), first);
+    EXPECT_EQ(readAt(out, data + LENGTH - 4096, 4096), last);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "wav/export_samples.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -11,15 +12,6 @@ namespace {
 std::int16_t valueAt(const std::byte* bytes) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0]) |
                                      static_cast<std::uint16_t>(bytes[1]) << 8);
-}
-
-// round(s ÷ 256) half away from zero; whether it was limited to 127 (-32768 ÷ 256 is -128
-// exactly).
-bool toEightBits(std::int16_t s, std::int8_t& out) {
-    int magnitude = (std::abs(static_cast<int>(s)) + 128) >> 8;
-    int rounded = s < 0 ? -magnitude : magnitude;
-    out = static_cast<std::int8_t>(std::clamp(rounded, -128, 127));
-    return rounded > 127;
 }
 
 // The reads of the recording go in steps of this many values.
@@ -57,30 +49,57 @@ std::size_t exportedBytesPerValue(ExportType type) {
 std::uint64_t exportValues(ExportType type, std::span<const std::byte> in,
                            std::span<std::byte> out) {
     const std::size_t count = in.size() / 2;
+    if (type == ExportType::cs16) {
+        std::copy(in.begin(), in.begin() + 2 * count, out.begin());
+        return 0;
+    }
+    // A chunk at a time through arrays of plain numbers, in loops the compiler turns into vector
+    // instructions: a value at a time through its bytes ran at a sixth of a copy's speed.
+    constexpr std::size_t CHUNK = 4096;
+    std::array<std::int16_t, CHUNK> values;
+    std::array<float, CHUNK> floats;
+    std::array<std::uint8_t, CHUNK> bytes;
+    const int lift = type == ExportType::cu8 ? 128 : 0;
     std::uint64_t clipped = 0;
-    switch (type) {
-        case ExportType::cs16:
-            std::copy(in.begin(), in.begin() + 2 * count, out.begin());
-            break;
-        case ExportType::cf32:
-            for (std::size_t i = 0; i < count; ++i) {
-                float x = static_cast<float>(valueAt(in.data() + 2 * i)) / 32768.0f;
-                auto bits = std::bit_cast<std::uint32_t>(x);
-                for (int b = 0; b < 4; ++b) {
-                    out[4 * i + b] = static_cast<std::byte>(bits >> (8 * b));
+    for (std::size_t first = 0; first < count; first += CHUNK) {
+        const std::size_t n = std::min(CHUNK, count - first);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values.data(), in.data() + 2 * first, 2 * n);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                values[k] = valueAt(in.data() + 2 * (first + k));
+            }
+        }
+        if (type == ExportType::cf32) {
+            for (std::size_t k = 0; k < n; ++k) {
+                floats[k] = static_cast<float>(values[k]) * (1.0f / 32768.0f);  // exact
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out.data() + 4 * first, floats.data(), 4 * n);
+            } else {
+                for (std::size_t k = 0; k < n; ++k) {
+                    auto bits = std::bit_cast<std::uint32_t>(floats[k]);
+                    for (int b = 0; b < 4; ++b) {
+                        out[4 * (first + k) + b] = static_cast<std::byte>(bits >> (8 * b));
+                    }
                 }
             }
-            break;
-        case ExportType::cs8:
-        case ExportType::cu8: {
-            const int lift = type == ExportType::cu8 ? 128 : 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                std::int8_t v = 0;
-                clipped += toEightBits(valueAt(in.data() + 2 * i), v) ? 1 : 0;
-                out[i] = static_cast<std::byte>(static_cast<std::uint8_t>(v + lift));
-            }
-            break;
+            continue;
         }
+        // round(s ÷ 256) half away from zero, without a branch (the signs of real samples are
+        // unforeseeable): the magnitude's, its sign put back. Only 32640 and up reach 128, and are
+        // limited.
+        unsigned limited = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            int v = values[k];
+            int sign = v >> 15;  // -1 below zero, else 0
+            int magnitude = (((v ^ sign) - sign) + 128) >> 8;
+            int rounded = (magnitude ^ sign) - sign;
+            limited += static_cast<unsigned>(v >= 32640);
+            bytes[k] = static_cast<std::uint8_t>((rounded - (v >= 32640 ? 1 : 0)) + lift);
+        }
+        clipped += limited;
+        std::memcpy(out.data() + first, bytes.data(), n);
     }
     return clipped;
 }
