@@ -467,9 +467,8 @@ TEST(LargeExport, AnArchiveOfNineGibibytes) {
     const std::string last = testing_support::capturePattern(4096, 62);
     {
         // RF64 laid out as capwav writes it: ds64, fmt and auxi, then the data.
-        std::string header = testing_support::capwavWave("", 2'000'000, 137'500'000,
-                                                         testing_support::TimePoint{},
-                                                         testing_support::TimePoint{});
+        std::string header = testing_support::capwavWave(
+            "", 2'000'000, 137'500'000, testing_support::TimePoint{}, testing_support::TimePoint{});
         std::string chunks = header.substr(12, 218 - 12 - 8);  // fmt and auxi
         std::string rf64 = "RF64" + testing_support::le32(0xFFFFFFFF) + "WAVE" + "ds64" +
                            testing_support::le32(28);
@@ -489,9 +488,11 @@ TEST(LargeExport, AnArchiveOfNineGibibytes) {
     quoted += scratch.path("big.sigmf").string();
     quoted += "'";
     // GNU tar's listing: the members and their sizes.
-    std::string listing = firstLineOf("tar tvf " + quoted + " | awk '{ print $3, $6 }' | tr '\\n' ' '");
-    EXPECT_EQ(listing.substr(0, listing.find(" big/big.sigmf-meta")),
-              "0 big/ " + std::to_string(LENGTH) + " big/big.sigmf-data");
+    std::string listing =
+        firstLineOf("tar tvf " + quoted + " | awk '{ print $3, $6 }' | tr '\\n' ' '");
+    EXPECT_TRUE(listing.starts_with("0 big/ " + std::to_string(LENGTH) + " big/big.sigmf-data "))
+        << listing;
+    EXPECT_TRUE(listing.ends_with(" big/big.sigmf-meta ")) << listing;
     // The data member after the folder's header, the pax header and its own.
     std::filesystem::path out = scratch.path("big.sigmf");
     const std::uint64_t data = 4 * 512;
