@@ -17,22 +17,28 @@ namespace {
 // Two channels read side by side a turn at a time, as the executor reads them, over eight blocks'
 // worth of output: what they hold stays within two blocks and a turn each, and a channel given up
 // holds nothing while the other goes on to its end.
+// Eight blocks at a decimation of 80, each 16 Mi input frames: not a whole number of turns, so that
+// a channel is seldom read to its end just as a block comes.
+constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
+
+// Two channels of 20 kHz, at the centre and 250 kHz above it.
+ExtractPlan twoChannels(const wav::Recording& recording) {
+    ExtractOptions options;
+    options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
+    options.width = 20'000;
+    auto planned = planExtract({"rec.wav", recording}, options);
+    EXPECT_TRUE(planned.has_value());
+    return planned ? *planned : ExtractPlan{};
+}
+
 TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
     constexpr std::size_t TURN = 256 * 1024;
     for (bool giveUp : {false, true}) {
         SCOPED_TRACE(giveUp ? "the second channel given up" : "both read");
-        // Eight blocks at a decimation of 80, each 16 Mi input frames: not a whole number of turns,
-        // so that a channel is seldom read to its end just as a block comes.
-        constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
         testing_support::MemorySource file(testing_support::recorderHeader(0), 44 + 4 * FRAMES);
         wav::LoadedRecording loaded = wav::loadRecording(file);
         ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
-        ExtractOptions options;
-        options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
-        options.width = 20'000;
-        auto planned = planExtract({"rec.wav", loaded.recording}, options);
-        ASSERT_TRUE(planned.has_value());
-        const ExtractPlan& plan = *planned;
+        const ExtractPlan plan = twoChannels(loaded.recording);
         ASSERT_EQ(plan.filter.decimation(), 80u);
         Extraction extraction(file, loaded.recording, plan, 4);
         ASSERT_EQ(extraction.blockFrames(), 209'715u);
@@ -90,7 +96,6 @@ class OneOutputFails final : public platform::Disk {
 // extraction stops keeping its samples, and what it holds stays near a block of the other's
 // however long the recording.
 TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
-    constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
     for (bool atOnce : {true, false}) {
         SCOPED_TRACE(atOnce ? "cannot be created" : "fails once 1 MiB is written");
         testing_support::ScratchDirectory scratch;
@@ -98,12 +103,7 @@ TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
         testing_support::MemorySource file(testing_support::recorderHeader(0), 44 + 4 * FRAMES);
         wav::LoadedRecording loaded = wav::loadRecording(file);
         ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
-        ExtractOptions options;
-        options.channels = {{std::nullopt, 0}, {std::nullopt, 250'000}};
-        options.width = 20'000;
-        auto planned = planExtract({"rec.wav", loaded.recording}, options);
-        ASSERT_TRUE(planned.has_value());
-        const ExtractPlan& plan = *planned;
+        const ExtractPlan plan = twoChannels(loaded.recording);
         Extraction extraction(file, loaded.recording, plan, 4);
         std::vector<platform::Source*> sources = {&file, &extraction.channel(0),
                                                   &extraction.channel(1)};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "edit/command_line.h"
 #include "edit/import.h"
 #include "interop/units.h"
 #include "wav/recording_times.h"
@@ -101,6 +102,25 @@ OptionValue<CutPoint> toValue(const std::string& text, std::string_view doing) {
         return *to;
     }
     return wrong<CutPoint>("not a time to " + std::string(doing) + " to: " + text);
+}
+
+platform::Expected<void, std::string> spanValues(const Command& command, std::string_view doing,
+                                                 CutPoint& from, CutPoint& to) {
+    if (std::optional<std::string> text = command.value("--from")) {
+        OptionValue<CutPoint> value = fromValue(*text, doing);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        from = *value;
+    }
+    if (std::optional<std::string> text = command.value("--to")) {
+        OptionValue<CutPoint> value = toValue(*text, doing);
+        if (!value) {
+            return platform::unexpected(value.error());
+        }
+        to = *value;
+    }
+    return {};
 }
 
 OptionValue<wav::Milliseconds> startValue(const std::string& text) {

@@ -35,6 +35,11 @@ OptionValue<Gain> gainValue(const std::string& text);
 OptionValue<CutPoint> fromValue(const std::string& text, std::string_view doing);
 OptionValue<CutPoint> toValue(const std::string& text, std::string_view doing);
 
+// --from and --to where they are given, into `from` and `to`; the wrong one's words.
+struct Command;
+platform::Expected<void, std::string> spanValues(const Command& command, std::string_view doing,
+                                                 CutPoint& from, CutPoint& to);
+
 OptionValue<wav::Milliseconds> startValue(const std::string& text);  // an ISO time
 OptionValue<std::int32_t> utcOffsetValue(const std::string& text);   // minutes
 OptionValue<wav::SampleFormat> typeValue(const std::string& text);

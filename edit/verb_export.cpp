@@ -44,19 +44,8 @@ platform::Expected<ExportOptions, std::string> exportOptions(const Command& comm
         }
         options.type = *named;
     }
-    if (std::optional<std::string> text = command.value("--from")) {
-        OptionValue<CutPoint> from = fromValue(*text, "export");
-        if (!from) {
-            return platform::unexpected(from.error());
-        }
-        options.from = *from;
-    }
-    if (std::optional<std::string> text = command.value("--to")) {
-        OptionValue<CutPoint> to = toValue(*text, "export");
-        if (!to) {
-            return platform::unexpected(to.error());
-        }
-        options.to = *to;
+    if (auto span = spanValues(command, "export", options.from, options.to); !span) {
+        return platform::unexpected(span.error());
     }
     options.output = command.value("-o");
     return options;

@@ -94,19 +94,8 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
         options.gainDb = gain->db;
         options.gainAuto = gain->automatic;
     }
-    if (std::optional<std::string> text = command.value("--from")) {
-        OptionValue<CutPoint> from = fromValue(*text, "extract");
-        if (!from) {
-            return platform::unexpected(from.error());
-        }
-        options.from = *from;
-    }
-    if (std::optional<std::string> text = command.value("--to")) {
-        OptionValue<CutPoint> to = toValue(*text, "extract");
-        if (!to) {
-            return platform::unexpected(to.error());
-        }
-        options.to = *to;
+    if (auto span = spanValues(command, "extract", options.from, options.to); !span) {
+        return platform::unexpected(span.error());
     }
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     request.threads = cores;
