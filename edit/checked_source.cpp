@@ -10,7 +10,6 @@ namespace edit {
 CheckedSource::CheckedSource(platform::Source& data, std::uint64_t begin, std::uint64_t length,
                              std::string expected)
     : data_(data),
-      begin_(begin),
       end_(begin + length),
       expected_(platform::asciiLower(expected)),
       hashed_(begin) {}

@@ -39,7 +39,6 @@ class CheckedSource final : public platform::Source {
     platform::Status digestUpTo(std::uint64_t until);
 
     platform::Source& data_;
-    std::uint64_t begin_;
     std::uint64_t end_;
     std::string expected_;
     platform::Sha512 digest_;

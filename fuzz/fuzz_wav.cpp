@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // bytes after the declared end that are not exactly the rest of the file
     }
     info::describeWave(report);
-    interop::sigmfFor(report, "fuzz.wav");
+    (void)interop::sigmfFor(report, "fuzz.wav");
     if (report.data) {
         std::uint64_t end = report.data->offset + report.data->there();
         (void)info::drawWaterfallOf(

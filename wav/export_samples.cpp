@@ -9,7 +9,7 @@
 namespace wav {
 namespace {
 
-std::int16_t valueAt(const std::byte* bytes) {
+[[maybe_unused]] std::int16_t valueAt(const std::byte* bytes) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0]) |
                                      static_cast<std::uint16_t>(bytes[1]) << 8);
 }
