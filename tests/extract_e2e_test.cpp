@@ -459,7 +459,9 @@ TEST(Extract, TheLevelOnTheLineAndAnAutomaticGain) {
     testing_support::RunResult plain = scratch.runEdit(
         {"extract", "weak.wav", "--offset", "40k", "--width", "20k", "-o", "plain.wav"});
     EXPECT_EQ(plain.exitStatus, 0);
-    EXPECT_NE(plain.output.find(", peak -55.0 dBFS, RMS -58.0 dBFS\n"), std::string::npos)
+    EXPECT_NE(
+        plain.output.find(testing_support::consoleText(", peak -55.0 dBFS, RMS -58.0 dBFS\n")),
+        std::string::npos)
         << plain.output;
     testing_support::RunResult automatic =
         scratch.runEdit({"extract", "weak.wav", "--offset", "40k", "--width", "20k", "--gain",
