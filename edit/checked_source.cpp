@@ -43,16 +43,13 @@ platform::Status CheckedSource::digestUpTo(std::uint64_t until) {
     while (hashed_ < until) {
         std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), until - hashed_));
-        platform::Expected<std::size_t> count =
-            data_.readAt(hashed_, std::span{buffer}.first(want));
-        if (!count) {
-            return count.error();
+        if (platform::Status read =
+                platform::readFullyAt(data_, hashed_, std::span{buffer}.first(want));
+            !read) {
+            return read;
         }
-        if (*count == 0) {
-            return platform::Failure{platform::Failure::Kind::endedEarly};
-        }
-        digest_.update(std::span{buffer}.first(*count));
-        hashed_ += *count;
+        digest_.update(std::span{buffer}.first(want));
+        hashed_ += want;
     }
     return {};
 }

@@ -18,12 +18,12 @@ bool Command::has(std::string_view option) const {
 }
 
 platform::Expected<Command, std::string> parseCommandLine(std::span<const std::string> arguments,
-                                                          std::span<const VerbSpec> verbs) {
+                                                          std::span<const VerbRow> verbs) {
     if (arguments.empty()) {
         return platform::unexpected(std::string("a verb is needed"));
     }
     auto row = std::find_if(verbs.begin(), verbs.end(),
-                            [&](const VerbSpec& verb) { return verb.name == arguments[0]; });
+                            [&](const VerbRow& verb) { return verb.name == arguments[0]; });
     if (row == verbs.end()) {
         return platform::unexpected("unknown verb " + arguments[0]);
     }
@@ -41,8 +41,9 @@ platform::Expected<Command, std::string> parseCommandLine(std::span<const std::s
             optionsEnded = true;
             continue;
         }
-        auto option = std::find_if(row->options.begin(), row->options.end(),
-                                   [&](const OptionSpec& spec) { return spec.name == argument; });
+        auto option =
+            std::find_if(row->options.begin(), row->options.end(),
+                         [&](const OptionRow& option) { return option.name == argument; });
         if (option == row->options.end()) {
             return platform::unexpected(verb + " takes no option " + argument);
         }

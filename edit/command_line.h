@@ -19,7 +19,7 @@ struct Command;
 
 // One option a verb takes: its name, the placeholder of its value ("" for a flag) and a line of
 // what it does, for the verb's own help.
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     std::string_view value;
     std::string_view help;
@@ -30,20 +30,20 @@ struct OptionSpec {
 struct Run;
 
 // A row of the verbs' table.
-struct VerbSpec {
+struct VerbRow {
     std::string_view name;
     std::string_view synopsis;  // the usage after "capwav-edit ", continuation lines indented
     std::size_t leastOperands;
     std::size_t mostOperands;
     std::string_view needs;  // what a command line with too few operands lacks: "FILE FROM TO"
-    std::vector<OptionSpec> options;
+    std::vector<OptionRow> options;
     std::string_view paragraph;  // its part of the help, in the help's columns
     std::string_view example;
     int (*run)(const Command&, Run&);
 };
 
 struct Command {
-    const VerbSpec* verb = nullptr;
+    const VerbRow* verb = nullptr;
     std::vector<std::string> operands;
     std::vector<std::pair<std::string, std::string>> given;  // options in order; "" for a flag
 
@@ -55,6 +55,6 @@ struct Command {
 // The command the words after the program's name make, or why they make none (the line after
 // "capwav-edit: "). A verb's own --help is not read here.
 platform::Expected<Command, std::string> parseCommandLine(std::span<const std::string> arguments,
-                                                          std::span<const VerbSpec> verbs);
+                                                          std::span<const VerbRow> verbs);
 
 }  // namespace edit

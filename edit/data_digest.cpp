@@ -27,18 +27,10 @@ void DataDigest::take() {
     for (std::uint64_t done = 0; done < values_;) {
         const std::uint64_t count = std::min(STEP_VALUES, values_ - done);
         in.resize(2 * count);
-        for (std::size_t got = 0; got < in.size();) {
-            platform::Expected<std::size_t> read =
-                recording_.readAt(begin_ + 2 * done + got, std::span{in}.subspan(got));
-            if (!read) {
-                status_ = read.error();
-                return;
-            }
-            if (*read == 0) {
-                status_ = platform::Failure{platform::Failure::Kind::endedEarly};
-                return;
-            }
-            got += *read;
+        if (platform::Status read = platform::readFullyAt(recording_, begin_ + 2 * done, in);
+            !read) {
+            status_ = read;
+            return;
         }
         if (type_ == wav::ExportType::cs16) {
             digest.update(in);

@@ -6,13 +6,6 @@
 #include "wav/wave_output.h"
 
 namespace edit {
-namespace {
-
-Refusal refused(const Input& input, const std::string& why) {
-    return {platform::fileNameOf(input.path) + ": " + why};
-}
-
-}  // namespace
 
 std::string_view sigmfDatatypeOf(wav::ExportType type) {
     switch (type) {
@@ -62,7 +55,8 @@ platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
                                                    const ExportOptions& options) {
     const wav::Recording& recording = input.recording;
     if (!wav::isComplexInt16(*recording.report.format)) {
-        return refused(input, "its samples are not 16-bit 2-channel PCM: import it first");
+        return refusalAbout(input.path,
+                            "its samples are not 16-bit 2-channel PCM: import it first");
     }
     platform::Expected<Span, Refusal> span = resolveSpan(input, options.from, options.to);
     if (!span) {
@@ -95,9 +89,9 @@ platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
                 break;
             }
             if (!plan.frequency) {
-                return refused(input,
-                               "a raw capture is named with its centre frequency, and this "
-                               "recording has no binary auxi that gives one: give -o");
+                return refusalAbout(input.path,
+                                    "a raw capture is named with its centre frequency, and this "
+                                    "recording has no binary auxi that gives one: give -o");
             }
             std::optional<wav::Milliseconds> start;
             if (plan.times) {

@@ -10,14 +10,6 @@
 namespace edit {
 namespace {
 
-std::string name(const Input& input) {
-    return platform::fileNameOf(input.path);
-}
-
-Refusal refused(const Input& input, const std::string& why) {
-    return {name(input) + ": " + why};
-}
-
 std::string hz(std::int64_t value) {
     return std::to_string(value) + " Hz";
 }
@@ -58,18 +50,19 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
     const wav::Recording& recording = input.recording;
     const wav::FormatChunk& format = *recording.report.format;
     if (!wav::isComplexInt16(format)) {
-        return refused(input, "its samples are not 16-bit 2-channel PCM: import it first");
+        return refusalAbout(input.path,
+                            "its samples are not 16-bit 2-channel PCM: import it first");
     }
     const std::uint32_t rate = recording.rate();
     if (options.width == 0) {
-        return refused(input, "a width of 0 Hz keeps nothing");
+        return refusalAbout(input.path, "a width of 0 Hz keeps nothing");
     }
     std::vector<std::uint32_t> rates = allowedRates(rate, options.width);
     if (rates.empty()) {
-        return refused(input,
-                       "a band of " + hz(options.width) +
-                           " needs a rate of at least 1.2 times it, and the recording's is " +
-                           hz(rate));
+        return refusalAbout(input.path,
+                            "a band of " + hz(options.width) +
+                                " needs a rate of at least 1.2 times it, and the recording's is " +
+                                hz(rate));
     }
     std::uint32_t outputRate = rates.back();
     if (options.rate) {
@@ -87,11 +80,11 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
             if (above != rates.rend()) {
                 nearest += (nearest.empty() ? "" : " and ") + hz(*above);
             }
-            return refused(input, hz(*options.rate) +
-                                      " is not a rate this recording gives a band of " +
-                                      hz(options.width) + " (" + hz(rate) +
-                                      " divided by a whole number, at least 1.2 times the band): " +
-                                      (both ? "the nearest are " : "the nearest is ") + nearest);
+            return refusalAbout(
+                input.path, hz(*options.rate) + " is not a rate this recording gives a band of " +
+                                hz(options.width) + " (" + hz(rate) +
+                                " divided by a whole number, at least 1.2 times the band): " +
+                                (both ? "the nearest are " : "the nearest is ") + nearest);
         }
         outputRate = *options.rate;
     }
@@ -103,26 +96,28 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         std::int64_t offset = channel.offset;
         if (channel.centre) {
             if (centre == 0) {
-                return refused(input,
-                               "--centre needs the recording's centre, and it has no binary auxi "
-                               "that gives one: give --offset");
+                return refusalAbout(
+                    input.path,
+                    "--centre needs the recording's centre, and it has no binary auxi "
+                    "that gives one: give --offset");
             }
             offset = static_cast<std::int64_t>(*channel.centre) - static_cast<std::int64_t>(centre);
         }
         // |offset| + width/2 > rate/2, in integers.
         if (2 * std::abs(offset) + options.width > static_cast<std::int64_t>(rate)) {
-            return refused(input, "the band of " + hz(options.width) + " at " +
-                                      (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
-                                      " reaches past the recording's own, " + hz(rate) + " wide");
+            return refusalAbout(input.path,
+                                "the band of " + hz(options.width) + " at " +
+                                    (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
+                                    " reaches past the recording's own, " + hz(rate) + " wide");
         }
         // The auxi holds a centre of 1 to 4294967295 Hz: a channel at 0 Hz or below, or past
         // that, would be written at a frequency it is not.
         const std::int64_t channelCentre = static_cast<std::int64_t>(centre) + offset;
         if (centre != 0 && (channelCentre < 1 ||
                             channelCentre > static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ))) {
-            return refused(input, "a channel at " + hz(channelCentre) +
-                                      " cannot be written: its centre must be from 1 to "
-                                      "4294967295 Hz");
+            return refusalAbout(input.path, "a channel at " + hz(channelCentre) +
+                                                " cannot be written: its centre must be from 1 to "
+                                                "4294967295 Hz");
         }
         plan.offsets.push_back(offset);
     }

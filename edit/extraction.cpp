@@ -191,19 +191,11 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
     std::fill(raw.begin(), raw.begin() + 2 * (from - low), 0);
     std::fill(raw.begin() + 2 * (to - low), raw.end(), 0);
     auto* bytes = reinterpret_cast<std::byte*>(raw.data());
-    for (std::uint64_t at = static_cast<std::uint64_t>(from) * 4,
-                       end = static_cast<std::uint64_t>(to) * 4;
-         at < end;) {
-        platform::Expected<std::size_t> got = recording_.readAt(
-            dataOffset_ + at, std::span{bytes + (static_cast<std::int64_t>(at) - 4 * low),
-                                        static_cast<std::size_t>(end - at)});
-        if (!got) {
-            return got.error();
-        }
-        if (*got == 0) {
-            return platform::Failure{platform::Failure::Kind::endedEarly};
-        }
-        at += *got;
+    if (platform::Status read = platform::readFullyAt(
+            recording_, dataOffset_ + static_cast<std::uint64_t>(from) * 4,
+            std::span{bytes + 4 * (from - low), static_cast<std::size_t>(4 * (to - from))});
+        !read) {
+        return read;
     }
     if constexpr (std::endian::native == std::endian::big) {
         for (std::int16_t& sample : raw) {
@@ -220,7 +212,8 @@ void Extraction::make(Block& block) {
     const std::size_t channels = plan_.offsets.size();
     block.made.resize(channels);
     for (std::vector<std::int16_t>& made : block.made) {
-        made.resize(static_cast<std::size_t>(2 * (k1 - k0)));
+        // A pass that only measures makes no samples, and keeps no room for them.
+        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (k1 - k0)));
     }
     std::vector<std::vector<std::uint64_t>> clipped(threads_,
                                                     std::vector<std::uint64_t>(channels, 0));

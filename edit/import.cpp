@@ -52,10 +52,6 @@ std::string fileName(const ImportInput& input) {
     return platform::fileNameOf(input.path);
 }
 
-Refusal refused(const ImportInput& input, const std::string& why) {
-    return {fileName(input) + ": " + why};
-}
-
 // "frequency, rate and start from the name (local time, UTC+01:00)"; groups in order, each of
 // the values that came from one place.
 std::string sourcesText(const std::vector<std::pair<const char*, From>>& values,
@@ -73,11 +69,7 @@ std::string sourcesText(const std::vector<std::pair<const char*, From>>& values,
                 said[j] = true;
             }
         }
-        std::string group = names.front();
-        for (std::size_t n = 1; n < names.size(); ++n) {
-            group += (n + 1 == names.size() ? " and " : ", ") + names[n];
-        }
-        text += (text.empty() ? "" : ", ") + group + " from " + fromText(values[i].second);
+        text += (text.empty() ? "" : ", ") + listed(names) + " from " + fromText(values[i].second);
         if (values[i].second == From::name && !nameNote.empty()) {
             text += " (" + nameNote + ")";
         }
@@ -91,8 +83,9 @@ std::optional<Refusal> ambiguousName(const ImportInput& input, const interop::Na
     if (named.ambiguous.empty()) {
         return std::nullopt;
     }
-    return refused(input, "in its name, " + named.ambiguous +
-                              " could each be the frequency or the rate: give --freq and --rate");
+    return refusalAbout(input.path,
+                        "in its name, " + named.ambiguous +
+                            " could each be the frequency or the rate: give --freq and --rate");
 }
 
 // The rate comes first: a SigMF recording's times are counted in its frames.
@@ -107,15 +100,17 @@ platform::Expected<Sourced<std::uint32_t>, Refusal> rateOf(const ImportInput& in
         double given = *input.sigmf->sampleRate;
         auto whole = roundedHertz(given, wav::MAX_SAMPLE_RATE_HZ);
         if (!whole || !*whole || **whole != given) {
-            return refused(input, "global.core:sample_rate " + hertzText(given) +
-                                      " is not a whole number of hertz from 1 to 1073741823: "
-                                      "give the rate with --rate");
+            return refusalAbout(input.path,
+                                "global.core:sample_rate " + hertzText(given) +
+                                    " is not a whole number of hertz from 1 to 1073741823: "
+                                    "give the rate with --rate");
         }
         inFile = *whole;
     } else if (input.kind == ImportKind::wave && input.recording->rate() != 0) {
         if (input.recording->rate() > wav::MAX_SAMPLE_RATE_HZ) {
-            return refused(input, "its rate of " + std::to_string(input.recording->rate()) +
-                                      " Hz is above 1073741823 Hz: give the rate with --rate");
+            return refusalAbout(input.path,
+                                "its rate of " + std::to_string(input.recording->rate()) +
+                                    " Hz is above 1073741823 Hz: give the rate with --rate");
         }
         inFile = input.recording->rate();
     }
@@ -125,7 +120,8 @@ platform::Expected<Sourced<std::uint32_t>, Refusal> rateOf(const ImportInput& in
         if (std::optional<Refusal> ambiguous = ambiguousName(input, named)) {
             return *ambiguous;
         }
-        return refused(input, "no sample rate in the file or its name: give it with --rate");
+        return refusalAbout(input.path,
+                            "no sample rate in the file or its name: give it with --rate");
     }
     return *rate;
 }
@@ -143,7 +139,8 @@ platform::Expected<Sourced<std::uint32_t>, Refusal> frequencyOf(const ImportInpu
         if (std::optional<Refusal> ambiguous = ambiguousName(input, named)) {
             return *ambiguous;
         }
-        return refused(input, "no centre frequency in the file or its name: give it with --freq");
+        return refusalAbout(input.path,
+                            "no centre frequency in the file or its name: give it with --freq");
     }
     return *frequency;
 }
@@ -169,9 +166,10 @@ platform::Expected<Start, Refusal> localStart(const ImportInput& input,
             char shown[40];
             std::snprintf(shown, sizeof shown, "%04d-%02u-%02u %02u:%02u:%02u", clock.year,
                           clock.month, clock.day, clock.hour, clock.minute, clock.second);
-            return refused(input, std::string("the local time in its name, ") + shown +
-                                      ", does not occur in this machine's zone (the clocks "
-                                      "were put forward): give --start or --utc-offset");
+            return refusalAbout(input.path,
+                                std::string("the local time in its name, ") + shown +
+                                    ", does not occur in this machine's zone (the clocks "
+                                    "were put forward): give --start or --utc-offset");
         }
         offset = offsets.front();  // the earlier where the clocks were set back
     }
@@ -200,9 +198,9 @@ platform::Expected<Start, Refusal> startOf(const ImportInput& input, const Impor
                       ""};
     }
     if (found && options.utcOffset && found->nameNote.empty()) {
-        return refused(input,
-                       "--utc-offset is for a local time read from a name, and its start "
-                       "is not one");
+        return refusalAbout(input.path,
+                            "--utc-offset is for a local time read from a name, and its start "
+                            "is not one");
     }
     return found;
 }
@@ -300,12 +298,14 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
     const interop::NameValues named = interop::valuesFromName(fileName(input));
     const bool twoReal = input.kind == ImportKind::sigmf && input.sigmf->twoRealChannels;
     if (twoReal && options.type != input.sigmf->format) {
-        return refused(input, "global.core:datatype " + input.sigmf->datatype +
-                                  " has 2 real channels: give --type c" +
-                                  input.sigmf->datatype.substr(1) + " if they are I and Q");
+        return refusalAbout(input.path, "global.core:datatype " + input.sigmf->datatype +
+                                            " has 2 real channels: give --type c" +
+                                            input.sigmf->datatype.substr(1) +
+                                            " if they are I and Q");
     }
     if (options.type && input.kind != ImportKind::raw && !twoReal) {
-        return refused(input, "--type is for a raw capture, and this file gives its own samples");
+        return refusalAbout(input.path,
+                            "--type is for a raw capture, and this file gives its own samples");
     }
     platform::Expected<Sourced<std::uint32_t>, Refusal> rate = rateOf(input, options, named);
     if (!rate) {
@@ -317,12 +317,12 @@ Planned planImport(const ImportInput& input, const ImportOptions& options, const
     }
     const std::size_t count = layout->parts.size();
     if (count > 1 && options.frequency) {
-        return refused(input, "--freq is for one recording, and its captures make " +
-                                  std::to_string(count) + " parts");
+        return refusalAbout(input.path, "--freq is for one recording, and its captures make " +
+                                            std::to_string(count) + " parts");
     }
     if (count > 1 && options.start) {
-        return refused(input, "--start is for one recording, and its captures make " +
-                                  std::to_string(count) + " parts");
+        return refusalAbout(input.path, "--start is for one recording, and its captures make " +
+                                            std::to_string(count) + " parts");
     }
     platform::Expected<Sourced<std::uint32_t>, Refusal> frequency =
         frequencyOf(input, options, named, *layout);

@@ -11,10 +11,6 @@ namespace {
 
 using wav::Milliseconds;
 
-Refusal refused(const ImportInput& input, const std::string& why) {
-    return {platform::fileNameOf(input.path) + ": " + why};
-}
-
 // The kind of a WAV's samples, or why they cannot be imported.
 platform::Expected<wav::SampleFormat, std::string> waveFormat(const wav::FormatChunk& f) {
     if (f.channels != 2) {
@@ -53,14 +49,7 @@ std::string notCarriedText(const interop::SigmfMetadata& meta) {
         names.push_back(std::to_string(meta.annotations) +
                         (meta.annotations == 1 ? " annotation" : " annotations"));
     }
-    if (names.empty()) {
-        return "";
-    }
-    std::string text = names.front();
-    for (std::size_t n = 1; n < names.size(); ++n) {
-        text += (n + 1 == names.size() ? " and " : ", ") + names[n];
-    }
-    return text + " not carried";
+    return names.empty() ? "" : listed(names) + " not carried";
 }
 
 // `frequencyGiven`: --freq stands for a frequency the auxi cannot hold.
@@ -71,8 +60,8 @@ platform::Expected<Layout, Refusal> sigmfLayout(const ImportInput& input, std::u
     layout.format = meta.format;
     const std::uint64_t frameBytes = 2 * wav::bytesPerSample(meta.format);
     if (meta.trailingBytes > input.dataLength) {
-        return refused(input, "its data holds " + std::to_string(input.dataLength) +
-                                  " bytes, fewer than its core:trailing_bytes");
+        return refusalAbout(input.path, "its data holds " + std::to_string(input.dataLength) +
+                                            " bytes, fewer than its core:trailing_bytes");
     }
     const std::uint64_t end = input.dataLength - meta.trailingBytes;
     std::uint64_t headers = 0;
@@ -85,16 +74,17 @@ platform::Expected<Layout, Refusal> sigmfLayout(const ImportInput& input, std::u
         std::uint64_t begin = headers + first * frameBytes;
         std::string where = "captures[" + std::to_string(i) + "]";
         if (headers > end || first > (end - headers) / frameBytes) {
-            return refused(input, "its data holds " + std::to_string(input.dataLength) +
-                                      " bytes, fewer than " + where + " needs");
+            return refusalAbout(input.path, "its data holds " + std::to_string(input.dataLength) +
+                                                " bytes, fewer than " + where + " needs");
         }
         Segment segment;
         segment.offset = input.dataOffset + begin;
         if (i + 1 < meta.captures.size()) {
             segment.frames = meta.captures[i + 1].sampleStart - first;
             if (segment.frames > (end - begin) / frameBytes) {
-                return refused(input, "its data holds " + std::to_string(input.dataLength) +
-                                          " bytes, fewer than " + where + " needs");
+                return refusalAbout(input.path, "its data holds " +
+                                                    std::to_string(input.dataLength) +
+                                                    " bytes, fewer than " + where + " needs");
             }
         } else {
             segment.frames = (end - begin) / frameBytes;
@@ -104,9 +94,10 @@ platform::Expected<Layout, Refusal> sigmfLayout(const ImportInput& input, std::u
             auto hertz = roundedHertz(*capture.frequency, wav::MAX_FREQUENCY_HZ);
             segment.frequency = hertz.value_or(std::nullopt);
             if (!hertz && !frequencyGiven) {
-                return refused(input, where + ".core:frequency " + hertzText(*capture.frequency) +
-                                          " Hz does not fit the auxi's 32 bits; give the "
-                                          "frequency to record with --freq");
+                return refusalAbout(input.path, where + ".core:frequency " +
+                                                    hertzText(*capture.frequency) +
+                                                    " Hz does not fit the auxi's 32 bits; give the "
+                                                    "frequency to record with --freq");
             }
         }
         // A capture that gives no frequency keeps the one before it.
@@ -180,7 +171,7 @@ platform::Expected<Layout, Refusal> waveLayout(const ImportInput& input) {
     platform::Expected<wav::SampleFormat, std::string> format =
         waveFormat(*recording.report.format);
     if (!format) {
-        return refused(input, format.error());
+        return refusalAbout(input.path, format.error());
     }
     Layout layout;
     layout.format = *format;
@@ -235,6 +226,14 @@ platform::Expected<std::optional<std::uint32_t>, OutOfRange> roundedHertz(double
 std::string hertzText(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string text = names.empty() ? "" : names.front();
+    for (std::size_t n = 1; n < names.size(); ++n) {
+        text += (n + 1 == names.size() ? " and " : ", ") + names[n];
+    }
     return text;
 }
 

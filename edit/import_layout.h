@@ -53,4 +53,7 @@ platform::Expected<std::optional<std::uint32_t>, OutOfRange> roundedHertz(double
 // A number as written in a file, for the line that refuses it.
 std::string hertzText(double value);
 
+// "a", "a and b", "a, b and c": names as the line lists them.
+std::string listed(const std::vector<std::string>& names);
+
 }  // namespace edit

@@ -173,6 +173,10 @@ std::string sizeText(std::uint64_t bytes) {
 
 }  // namespace
 
+Refusal refusalAbout(const std::string& path, const std::string& why) {
+    return {platform::fileNameOf(path) + ": " + why};
+}
+
 std::string secondsText(std::uint64_t frames, std::uint32_t rate) {
     if (rate == 0) {
         return "0.000 s";

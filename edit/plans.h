@@ -37,6 +37,9 @@ struct Refusal {
 
 using Planned = platform::Expected<Plan, Refusal>;
 
+// The refusal of a request about the file at `path`: "NAME: why".
+Refusal refusalAbout(const std::string& path, const std::string& why);
+
 // The largest RIFF file, and the most a plain copy may be.
 inline constexpr std::uint64_t RIFF_LIMIT = 0xFFFFFFFF;
 

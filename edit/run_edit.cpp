@@ -26,16 +26,16 @@ constexpr std::string_view CLOSING =
 // Every verb's usage, then what each does.
 std::string help() {
     std::string text = usageText() + "\n" + std::string(INTRODUCTION);
-    for (const VerbSpec& verb : verbTable()) {
+    for (const VerbRow& verb : verbTable()) {
         text += verb.paragraph;
     }
     return text + std::string(CLOSING);
 }
 
-const VerbSpec* verbNamed(std::string_view name) {
-    std::span<const VerbSpec> verbs = verbTable();
+const VerbRow* verbNamed(std::string_view name) {
+    std::span<const VerbRow> verbs = verbTable();
     auto row = std::find_if(verbs.begin(), verbs.end(),
-                            [&](const VerbSpec& verb) { return verb.name == name; });
+                            [&](const VerbRow& verb) { return verb.name == name; });
     return row == verbs.end() ? nullptr : &*row;
 }
 
@@ -67,14 +67,14 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
             out << help() << std::endl;
             return EXIT_WRITTEN;
         }
-        if (const VerbSpec* verb = verbNamed(arguments[1])) {
+        if (const VerbRow* verb = verbNamed(arguments[1])) {
             out << verbHelp(*verb) << std::endl;
             return EXIT_WRITTEN;
         }
         return wrongCommand(out, "unknown verb " + arguments[1]);
     }
     if (!arguments.empty() && asksForHelp(arguments)) {
-        if (const VerbSpec* verb = verbNamed(arguments[0])) {
+        if (const VerbRow* verb = verbNamed(arguments[0])) {
             out << verbHelp(*verb) << std::endl;
             return EXIT_WRITTEN;
         }

@@ -11,9 +11,9 @@
 namespace edit {
 namespace {
 
-const OptionSpec OUTPUT = {"-o", "OUT", "the output's name, in place of the one made from FILE's"};
+const OptionRow OUTPUT = {"-o", "OUT", "the output's name, in place of the one made from FILE's"};
 
-const VerbSpec VERBS[] = {
+const VerbRow VERBS[] = {
     {"cut",
      "cut FILE FROM TO [-o OUT]",
      3,
@@ -148,25 +148,25 @@ std::optional<OpenInputs> openFirst(const Command& command, Run& run) {
 
 }  // namespace
 
-std::span<const VerbSpec> verbTable() {
+std::span<const VerbRow> verbTable() {
     return VERBS;
 }
 
 std::string usageText() {
     std::string text;
-    for (const VerbSpec& verb : VERBS) {
+    for (const VerbRow& verb : VERBS) {
         text.append(text.empty() ? "Usage: capwav-edit " : "\n       capwav-edit ");
         text.append(verb.synopsis);
     }
     return text;
 }
 
-std::string verbHelp(const VerbSpec& verb) {
+std::string verbHelp(const VerbRow& verb) {
     std::string text = "Usage: capwav-edit ";
     text.append(verb.synopsis).append("\n").append(verb.paragraph);
     if (!verb.options.empty()) {
         text.append("Options:\n");
-        for (const OptionSpec& option : verb.options) {
+        for (const OptionRow& option : verb.options) {
             std::string left("  ");
             left.append(option.name);
             if (!option.value.empty()) {

@@ -19,12 +19,12 @@ struct Run {
     bool showProgress;
 };
 
-std::span<const VerbSpec> verbTable();
+std::span<const VerbRow> verbTable();
 
 // "Usage: capwav-edit cut FILE FROM TO [-o OUT]\n       capwav-edit join ...", every verb's.
 std::string usageText();
 // One verb's own help: its usage, what it does, its options and an example.
-std::string verbHelp(const VerbSpec& verb);
+std::string verbHelp(const VerbRow& verb);
 
 // Says why the command line is wrong, then the usage; the exit status for it.
 int wrongCommand(std::ostream& out, const std::string& why);

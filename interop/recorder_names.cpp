@@ -201,11 +201,13 @@ std::optional<std::uint32_t> rateToken(std::string_view token) {
 
 // NAME_137912500Hz_48000sps: an export's name without a start.
 std::optional<NameValues> hertzAndRate(const std::vector<std::string_view>& t) {
-    for (std::size_t i = t.size() >= 2 ? t.size() - 2 : 0; i + 1 < t.size(); --i) {
-        std::optional<std::uint32_t> rate = rateToken(t[i + 1]);
+    // The last pair of tokens that fits: the frequency, then the rate.
+    for (std::size_t i = t.size(); i-- > 1;) {
+        std::optional<std::uint32_t> rate = rateToken(t[i]);
+        std::string_view hertz = t[i - 1];
         std::optional<std::uint32_t> frequency =
-            platform::allDigits(t[i].substr(0, t[i].size() < 2 ? 0 : t[i].size() - 2))
-                ? unitHertz(t[i], "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
+            hertz.size() > 2 && platform::allDigits(hertz.substr(0, hertz.size() - 2))
+                ? unitHertz(hertz, "Hz", "Hz", wav::MAX_FREQUENCY_HZ)
                 : std::nullopt;
         if (rate && frequency) {
             NameValues values;
@@ -213,9 +215,6 @@ std::optional<NameValues> hertzAndRate(const std::vector<std::string_view>& t) {
             values.frequency = frequency;
             values.rate = rate;
             return values;
-        }
-        if (i == 0) {
-            break;
         }
     }
     return std::nullopt;

@@ -35,6 +35,20 @@ CopyResult copyBytes(Source& source, Sink& sink, std::uint64_t length,
     return {};
 }
 
+Status readFullyAt(Source& source, std::uint64_t offset, std::span<std::byte> buffer) {
+    for (std::size_t got = 0; got < buffer.size();) {
+        Expected<std::size_t> count = source.readAt(offset + got, buffer.subspan(got));
+        if (!count) {
+            return count.error();
+        }
+        if (*count == 0) {
+            return Failure{Failure::Kind::endedEarly};
+        }
+        got += *count;
+    }
+    return {};
+}
+
 Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,
                       const Source& source) {
     Created created = disk.createOutput(path, source);

@@ -74,6 +74,10 @@ class Disk {
 // The operating system's own files.
 Disk& systemDisk();
 
+// Exactly buffer.size() bytes at `offset`, in as many reads as it takes; a source that ends
+// first has ended early.
+Status readFullyAt(Source& source, std::uint64_t offset, std::span<std::byte> buffer);
+
 // A small file written whole and placed as every output is (never over `source`): done, or why
 // not.
 Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,

@@ -120,17 +120,8 @@ platform::Expected<std::size_t> ExportingSource::read(std::span<std::byte> buffe
         return std::size_t{0};
     }
     in_.resize(2 * wanted);
-    std::size_t got = 0;
-    while (got < in_.size()) {
-        platform::Expected<std::size_t> count =
-            recording_.readAt(begin_ + 2 * done_ + got, std::span{in_}.subspan(got));
-        if (!count) {
-            return count;
-        }
-        if (*count == 0) {
-            return platform::Failure{platform::Failure::Kind::endedEarly};
-        }
-        got += *count;
+    if (platform::Status read = platform::readFullyAt(recording_, begin_ + 2 * done_, in_); !read) {
+        return read.error();
     }
     clipped_ += exportValues(type_, in_, buffer);
     done_ += wanted;
