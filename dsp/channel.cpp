@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "dsp/filter_design.h"
 
@@ -13,6 +14,15 @@ unsigned ChannelFilter::decimation() const {
         product *= stage.decimation;
     }
     return product;
+}
+
+double ChannelFilter::inputTimeOf(std::int64_t k) const {
+    const double d = decimation();
+    if (!resampler.resamples()) {
+        return static_cast<double>(k) * d;
+    }
+    Resampler::Position p = resampler.at(k);
+    return (static_cast<double>(p.sample) + static_cast<double>(p.phase) / resampler.up) * d;
 }
 
 double channelStop(std::uint32_t outputRate, double width) {
@@ -72,18 +82,61 @@ ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double
     return filter;
 }
 
-double cascadeGain(const ChannelFilter& filter, double frequency) {
+ChannelFilter designChannelAt(std::uint32_t inputRate, std::uint32_t outputRate, double width,
+                              double attenuationDb) {
+    if (inputRate % outputRate == 0) {
+        return designChannel(inputRate, inputRate / outputRate, width, attenuationDb);
+    }
+    unsigned decimation = inputRate / outputRate;
+    while (inputRate % decimation != 0) {
+        --decimation;
+    }
+    ChannelFilter filter;
+    filter.inputRate = inputRate;
+    if (decimation > 1) {
+        filter = designChannel(inputRate, decimation, width, attenuationDb);
+    }
+    // Without decimation the resampler alone keeps the channel: a stage at the input's rate
+    // before it would only repeat its work.
+    const std::uint32_t staged = inputRate / decimation;
+    const std::uint32_t common = std::gcd(staged, outputRate);
+    filter.resampler = designResampler(staged, outputRate / common, staged / common, width / 2,
+                                       channelStop(outputRate, width), attenuationDb);
+    return filter;
+}
+
+double cascadeResponse(const ChannelFilter& filter, double frequency) {
     double gain = 1;
     double rate = filter.inputRate;
     for (const Stage& stage : filter.stages) {
-        gain *= amplitudeAt(stage.taps, frequency, rate);
+        gain *= realResponseAt(stage.taps, frequency, rate);
         rate /= stage.decimation;
+    }
+    if (filter.resampler.resamples()) {
+        gain *= filter.resampler.gainAt(frequency, rate);
     }
     return gain;
 }
 
+double cascadeGain(const ChannelFilter& filter, double frequency) {
+    return std::abs(cascadeResponse(filter, frequency));
+}
+
+namespace {
+
+// The samples the stages give that outputs [first, last) need.
+SampleRange stagesOutputFor(const ChannelFilter& filter, std::int64_t first, std::int64_t last) {
+    if (!filter.resampler.resamples()) {
+        return {first, last};
+    }
+    Resampler::Range range = filter.resampler.need(first, last);
+    return {range.first, range.last};
+}
+
+}  // namespace
+
 SampleRange inputFor(const ChannelFilter& filter, std::int64_t first, std::int64_t last) {
-    SampleRange range{first, last};
+    SampleRange range = stagesOutputFor(filter, first, last);
     for (auto stage = filter.stages.rbegin(); stage != filter.stages.rend(); ++stage) {
         auto half = static_cast<std::int64_t>((stage->taps.size() - 1) / 2);
         auto m = static_cast<std::int64_t>(stage->decimation);
@@ -111,7 +164,7 @@ ChannelChain::ChannelChain(const ChannelFilter& filter, Kernel kernel)
 
 std::vector<SampleRange> ChannelChain::wanted(std::int64_t first, std::int64_t last) const {
     std::vector<SampleRange> ranges(stages_.size() + 1);
-    SampleRange range{first, last};
+    SampleRange range = stagesOutputFor(filter_, first, last);
     for (std::size_t j = stages_.size(); j-- > 0;) {
         ranges[j + 1] = range;
         auto half = static_cast<std::int64_t>((stages_[j].length - 1) / 2);
@@ -144,7 +197,7 @@ void ChannelChain::filter(const std::vector<SampleRange>& wanted,
         if (j > 0) {
             split(j, buffers_[j - 1]);
         }
-        std::vector<std::complex<float>>& result = j + 1 == stages_.size() ? out : buffers_[j];
+        std::vector<std::complex<float>>& result = j + 1 < stages_.size() ? buffers_[j] : out;
         auto count = static_cast<std::size_t>(wanted[j + 1].last - wanted[j + 1].first);
         // Phase p's samples in a row: output k's taps of phase p meet its samples k, k + 1...
         offsets_.resize(stage.values.size());
@@ -158,15 +211,26 @@ void ChannelChain::filter(const std::vector<SampleRange>& wanted,
     }
 }
 
+void ChannelChain::finish(std::int64_t first, std::int64_t last,
+                          std::vector<std::complex<float>>& out) {
+    if (!filter_.resampler.resamples()) {
+        out.swap(staged_);
+        return;
+    }
+    out.resize(static_cast<std::size_t>(last - first));
+    filter_.resampler.run(staged_.data(), first, last, out.data(), taps_);
+}
+
 void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t first,
                        std::int64_t last, std::vector<std::complex<float>>& out) {
     if (stages_.empty()) {
-        out.assign(input.begin(), input.end());  // a decimation of 1: the shift alone
-        return;
+        staged_.assign(input.begin(), input.end());  // no decimation: the shift alone
+    } else {
+        std::vector<SampleRange> ranges = wanted(first, last);
+        split(0, input);
+        filter(ranges, staged_);
     }
-    std::vector<SampleRange> ranges = wanted(first, last);
-    split(0, input);
-    filter(ranges, out);
+    finish(first, last, out);
 }
 
 void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t first,
@@ -176,8 +240,9 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
     const std::int64_t n0 = ranges[0].first + shiftOrigin;
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
     if (stages_.empty()) {
-        out.resize(count);  // a decimation of 1: the shift alone
-        shift.apply(iq, count, n0, out.data());
+        staged_.resize(count);  // no decimation: the shift alone
+        shift.apply(iq, count, n0, staged_.data());
+        finish(first, last, out);
         return;
     }
     const std::size_t m = stages_.front().decimation;
@@ -198,7 +263,8 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
                          reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
         }
     }
-    filter(ranges, out);
+    filter(ranges, staged_);
+    finish(first, last, out);
 }
 
 }  // namespace dsp

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/kernels.h"
+#include "dsp/resampler.h"
 #include "dsp/shift.h"
 
 namespace dsp {
@@ -23,9 +24,15 @@ struct Stage {
 struct ChannelFilter {
     std::uint32_t inputRate = 0;
     std::vector<Stage> stages;
+    // After the stages, where the rate is not the input's ÷ a whole number.
+    Resampler resampler;
 
+    // The stages' decimation, and the rate they give.
     unsigned decimation() const;
-    std::uint32_t outputRate() const { return inputRate / decimation(); }
+    std::uint32_t stagesRate() const { return inputRate / decimation(); }
+    std::uint32_t outputRate() const { return stagesRate() / resampler.down * resampler.up; }
+    // Output k's time, in input samples: k × decimation × down ÷ up.
+    double inputTimeOf(std::int64_t k) const;
 };
 
 // Half-band stages for the factors of 2 first, then one stage a factor of what remains, largest
@@ -37,6 +44,12 @@ struct ChannelFilter {
 ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double width,
                             double attenuationDb = 100);
 
+// A channel at any rate from 1.2 × width up to the input's: the whole-factor stages down to the
+// rate nearest above it that they reach, then a resampler to it, which is down from where the
+// output folds into the band (or 0.7 × width out) and wherever its images land there.
+ChannelFilter designChannelAt(std::uint32_t inputRate, std::uint32_t outputRate, double width,
+                              double attenuationDb = 100);
+
 // Where the channel's filter is down: 0.7 × width from the centre, or nearer where the output
 // rate would fold the band into itself sooner.
 double channelStop(std::uint32_t outputRate, double width);
@@ -44,9 +57,12 @@ double channelStop(std::uint32_t outputRate, double width);
 // The gain of the whole cascade for a tone at `frequency` Hz of its input (each stage periodic at
 // its own rate, as the folding makes it): what reaches the output, wherever it lands there.
 double cascadeGain(const ChannelFilter& filter, double frequency);
+// The same with its sign: the filters are linear-phase with their delays taken out, so the
+// response is real.
+double cascadeResponse(const ChannelFilter& filter, double frequency);
 
 // Input samples [first, last), counted from the span's first, that the outputs [first, last)
-// need: output k stands for input k × decimation, the filters' delays taken out.
+// need: output k stands for input inputTimeOf(k), the filters' delays taken out.
 struct SampleRange {
     std::int64_t first = 0;
     std::int64_t last = 0;
@@ -87,6 +103,8 @@ class ChannelChain {
     std::size_t perPhase_ = 0;                 // samples of each phase there
     std::vector<std::size_t> offsets_;
     std::vector<std::complex<float>> shifted_;
+    std::vector<std::complex<float>> staged_;  // the stages' outputs, the resampler's input
+    std::vector<float> taps_;                  // the resampler's, between its rows
 
     // The outputs each stage gives for [first, last), from the last back.
     std::vector<SampleRange> wanted(std::int64_t first, std::int64_t last) const;
@@ -96,6 +114,8 @@ class ChannelChain {
     void split(std::size_t j, std::span<const std::complex<float>> in);
     // The stages from the first, whose input phased_ holds, to the last.
     void filter(const std::vector<SampleRange>& wanted, std::vector<std::complex<float>>& out);
+    // Outputs [first, last): the resampler's from staged_, or staged_ itself.
+    void finish(std::int64_t first, std::int64_t last, std::vector<std::complex<float>>& out);
 };
 
 }  // namespace dsp

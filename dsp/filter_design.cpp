@@ -17,8 +17,8 @@ double besselI0(double x) {
     return sum;
 }
 
-// Kaiser's estimates: the window's shape for the attenuation, and the taps a transition of
-// `width` (a fraction of the rate) needs.
+}  // namespace
+
 double kaiserBeta(double attenuationDb) {
     if (attenuationDb > 50) {
         return 0.1102 * (attenuationDb - 8.7);
@@ -29,8 +29,18 @@ double kaiserBeta(double attenuationDb) {
     return 0;
 }
 
+double kaiserTaps(double attenuationDb, double width) {
+    return (attenuationDb - 7.95) / (14.36 * width);
+}
+
+double kaiserWindow(double ratio, double beta) {
+    return besselI0(beta * std::sqrt(std::max(0.0, 1 - ratio * ratio))) / besselI0(beta);
+}
+
+namespace {
+
 std::size_t kaiserOrder(double attenuationDb, double width) {
-    return static_cast<std::size_t>(std::ceil((attenuationDb - 7.95) / (14.36 * width)));
+    return static_cast<std::size_t>(std::ceil(kaiserTaps(attenuationDb, width)));
 }
 
 // sinc at `cutoff` (a fraction of the rate) under a Kaiser window of `length` taps.
@@ -41,8 +51,7 @@ std::vector<double> windowedSinc(double cutoff, std::size_t length, double beta)
     for (std::size_t n = 0; n < length; ++n) {
         double t = static_cast<double>(n) - middle;
         double ratio = middle == 0 ? 0 : t / middle;
-        double window =
-            besselI0(beta * std::sqrt(std::max(0.0, 1 - ratio * ratio))) / besselI0(beta);
+        double window = kaiserWindow(ratio, beta);
         double x = 2 * cutoff * t;
         double sinc = t == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
         taps[n] = 2 * cutoff * sinc * window;
@@ -53,10 +62,6 @@ std::vector<double> windowedSinc(double cutoff, std::size_t length, double beta)
     }
     return taps;
 }
-
-// The window is shaped for a little more than the bound, so that a length near Kaiser's estimate
-// meets it; the measurement decides.
-constexpr double WINDOW_MARGIN_DB = 4;
 
 bool meets(std::span<const double> taps, double stopEdge, double attenuationDb, double rate) {
     return peakResponse(taps, stopEdge, rate / 2, rate) <= std::pow(10.0, -attenuationDb / 20);
@@ -110,6 +115,10 @@ std::vector<double> halfBand(double passEdge, double attenuationDb, double rate)
 }
 
 double amplitudeAt(std::span<const double> taps, double frequency, double rate) {
+    return std::abs(realResponseAt(taps, frequency, rate));
+}
+
+double realResponseAt(std::span<const double> taps, double frequency, double rate) {
     // H(f) = h[m] + 2 Σ h[m + k] cos(2π f k / rate) for symmetric taps, each cosine by the
     // recurrence cos((k + 1)θ) = 2 cos θ cos kθ - cos((k - 1)θ): two operations a tap.
     const std::size_t middle = (taps.size() - 1) / 2;
@@ -123,7 +132,7 @@ double amplitudeAt(std::span<const double> taps, double frequency, double rate) 
         previous = current;
         current = next;
     }
-    return std::abs(sum);
+    return sum;
 }
 
 double peakResponse(std::span<const double> taps, double from, double to, double rate) {

@@ -28,4 +28,16 @@ double peakResponse(std::span<const double> taps, double from, double to, double
 // The filter's response at `frequency` Hz (periodic in `rate`).
 std::complex<double> responseAt(std::span<const double> taps, double frequency, double rate);
 
+// H(f) of symmetric taps, real: their delay taken out, a negative value is a sign turned.
+double realResponseAt(std::span<const double> taps, double frequency, double rate);
+
+// Kaiser's window, for designs of other shapes than lowPass's: the shape for an attenuation (the
+// window is shaped for WINDOW_MARGIN_DB more than the bound, so that a length near Kaiser's
+// estimate meets it), the taps a transition of `width` (a fraction of the rate) needs, and the
+// window's value at `ratio` (-1 to 1) of its half-length.
+inline constexpr double WINDOW_MARGIN_DB = 4;
+double kaiserBeta(double attenuationDb);
+double kaiserTaps(double attenuationDb, double width);
+double kaiserWindow(double ratio, double beta);
+
 }  // namespace dsp
