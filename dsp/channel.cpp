@@ -16,13 +16,16 @@ unsigned ChannelFilter::decimation() const {
     return product;
 }
 
-double ChannelFilter::inputTimeOf(std::int64_t k) const {
-    const double d = decimation();
+ChannelFilter::InputTime ChannelFilter::inputTimeOf(std::int64_t k) const {
+    const auto d = static_cast<std::int64_t>(decimation());
     if (!resampler.resamples()) {
-        return static_cast<double>(k) * d;
+        return {k * d, 0};
     }
     Resampler::Position p = resampler.at(k);
-    return (static_cast<double>(p.sample) + static_cast<double>(p.phase) / resampler.up) * d;
+    const std::int64_t between = d * p.phase;  // in parts of `up`
+    const auto up = static_cast<std::int64_t>(resampler.up);
+    return {d * p.sample + between / up,
+            static_cast<double>(between % up) / static_cast<double>(up)};
 }
 
 double channelStop(std::uint32_t outputRate, double width) {
@@ -70,7 +73,10 @@ ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double
     for (std::size_t j = 0; j < factors.size(); ++j) {
         double out = rate / factors[j];
         double stopEdge = j + 1 == factors.size() ? stop : out - stop;
-        if (factors[j] == 2) {
+        // A half-band stops as far above a quarter of its rate as it passes below it: a last
+        // stage whose stop lies at or below its output's Nyquist (a rate well above 1.4 × width)
+        // needs an ordinary low-pass.
+        if (factors[j] == 2 && stopEdge > out / 2) {
             // Symmetric about a quarter of the rate: it passes up to as far below as it stops.
             filter.stages.push_back({2, halfBand(rate / 2 - stopEdge, attenuationDb, rate), true});
         } else {

@@ -31,8 +31,13 @@ struct ChannelFilter {
     unsigned decimation() const;
     std::uint32_t stagesRate() const { return inputRate / decimation(); }
     std::uint32_t outputRate() const { return stagesRate() / resampler.down * resampler.up; }
-    // Output k's time, in input samples: k × decimation × down ÷ up.
-    double inputTimeOf(std::int64_t k) const;
+    // Output k's time, in input samples: k × decimation × down ÷ up, its whole samples and the
+    // fraction between them.
+    struct InputTime {
+        std::int64_t sample;
+        double fraction;
+    };
+    InputTime inputTimeOf(std::int64_t k) const;
 };
 
 // Half-band stages for the factors of 2 first, then one stage a factor of what remains, largest

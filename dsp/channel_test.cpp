@@ -29,7 +29,7 @@ const Design DESIGNS[] = {
     {20'000'000, 1000, 16'000}, {2'400'000, 50, 16'000},   {2'400'000, 10, 16'000},
     {2'400'000, 1, 16'000},     {240'000, 1, 100'000},     {2'400'000, 50, 40'000},
     {2'000'000, 50, 32'000},    {10'000'000, 40, 200'000}, {96'000, 2, 40'000},
-    {144'000, 3, 40'000},       {336'000, 7, 40'000},
+    {144'000, 3, 40'000},       {336'000, 7, 40'000},      {240'000, 8, 20'000},
 };
 
 // The cascade's response over a grid fine enough for the narrowest lobe of any stage, in double
@@ -67,7 +67,7 @@ TEST(ChannelDesign, PassbandFlatAndEverythingFromSevenTenthsOfTheWidthDown) {
         }
         for (const Stage& stage : filter.stages) {
             EXPECT_EQ(stage.taps.size() % 2, 1u) << "a stage of even length";
-            EXPECT_EQ(stage.halfBand, stage.decimation == 2);
+            EXPECT_TRUE(!stage.halfBand || stage.decimation == 2);
         }
     }
     // The whole band kept at the recording's rate: nothing to filter.

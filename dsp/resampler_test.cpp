@@ -50,8 +50,9 @@ Through through(const ChannelFilter& filter, double f, std::int64_t first, std::
     Through result;
     chain.run(Shift(offset, filter.inputRate), iq.data(), first, last, result.out);
     for (std::int64_t k = first; k < last; ++k) {
-        result.expected.push_back(
-            std::polar(30000.0, 2 * std::numbers::pi * f * filter.inputTimeOf(k) / rate));
+        ChannelFilter::InputTime at = filter.inputTimeOf(k);
+        double time = static_cast<double>(at.sample) + at.fraction;
+        result.expected.push_back(std::polar(30000.0, 2 * std::numbers::pi * f * time / rate));
     }
     return result;
 }

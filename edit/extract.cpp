@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/paths.h"
 #include "wav/auxi.h"
@@ -9,6 +10,9 @@
 
 namespace edit {
 namespace {
+
+// Below it, a drift under 1 Hz and a tone 50 Hz out cannot be told apart by blocks of the rate.
+constexpr std::uint32_t MIN_DC_RATE = 400;
 
 std::string hz(std::int64_t value) {
     return std::to_string(value) + " Hz";
@@ -54,45 +58,13 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
                             "its samples are not 16-bit 2-channel PCM: import it first");
     }
     const std::uint32_t rate = recording.rate();
-    if (options.width == 0) {
+    if (options.width == 0u) {
         return refusalAbout(input.path, "a width of 0 Hz keeps nothing");
-    }
-    std::vector<std::uint32_t> rates = allowedRates(rate, options.width);
-    if (rates.empty()) {
-        return refusalAbout(input.path,
-                            "a band of " + hz(options.width) +
-                                " needs a rate of at least 1.2 times it, and the recording's is " +
-                                hz(rate));
-    }
-    std::uint32_t outputRate = rates.back();
-    if (options.rate) {
-        auto exact = std::find(rates.begin(), rates.end(), *options.rate);
-        if (exact == rates.end()) {
-            std::string nearest;
-            auto above = std::find_if(rates.rbegin(), rates.rend(),
-                                      [&](std::uint32_t r) { return r > *options.rate; });
-            auto below = std::find_if(rates.begin(), rates.end(),
-                                      [&](std::uint32_t r) { return r < *options.rate; });
-            bool both = below != rates.end() && above != rates.rend();
-            if (below != rates.end()) {
-                nearest += hz(*below);
-            }
-            if (above != rates.rend()) {
-                nearest += (nearest.empty() ? "" : " and ") + hz(*above);
-            }
-            return refusalAbout(
-                input.path, hz(*options.rate) + " is not a rate this recording gives a band of " +
-                                hz(options.width) + " (" + hz(rate) +
-                                " divided by a whole number, at least 1.2 times the band): " +
-                                (both ? "the nearest are " : "the nearest is ") + nearest);
-        }
-        outputRate = *options.rate;
     }
     // 0 where there is none: GCC 12 takes an optional here for uninitialised.
     const std::uint32_t centre = recording.centreFrequency().value_or(0);
     ExtractPlan plan;
-    for (std::size_t k = 0; k < options.channels.size(); ++k) {
-        const ExtractChannel& channel = options.channels[k];
+    for (const ExtractChannel& channel : options.channels) {
         std::int64_t offset = channel.offset;
         if (channel.centre) {
             if (centre == 0) {
@@ -103,10 +75,24 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
             }
             offset = static_cast<std::int64_t>(*channel.centre) - static_cast<std::int64_t>(centre);
         }
+        plan.offsets.push_back(offset);
+    }
+    const bool wholeBand = !options.width;
+    if (wholeBand &&
+        (options.rate != rate || std::any_of(plan.offsets.begin(), plan.offsets.end(),
+                                             [](std::int64_t offset) { return offset != 0; }))) {
+        return refusalAbout(input.path,
+                            "extract needs --width HZ, but for the whole band: "
+                            "--offset 0 --rate " +
+                                std::to_string(rate));
+    }
+    const std::uint32_t width = options.width.value_or(rate);
+    for (std::size_t k = 0; k < plan.offsets.size(); ++k) {
+        const std::int64_t offset = plan.offsets[k];
         // |offset| + width/2 > rate/2, in integers.
-        if (2 * std::abs(offset) + options.width > static_cast<std::int64_t>(rate)) {
+        if (2 * std::abs(offset) + width > static_cast<std::int64_t>(rate)) {
             return refusalAbout(input.path,
-                                "the band of " + hz(options.width) + " at " +
+                                "the band of " + hz(width) + " at " +
                                     (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
                                     " reaches past the recording's own, " + hz(rate) + " wide");
         }
@@ -119,7 +105,33 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
                                                 " cannot be written: its centre must be from 1 to "
                                                 "4294967295 Hz");
         }
-        plan.offsets.push_back(offset);
+    }
+    std::uint32_t outputRate = rate;
+    if (!wholeBand) {
+        // 1.2 × width, rounded up: the least rate that holds the band with room for its edges.
+        const std::uint64_t least = (std::uint64_t{width} * 6 + 4) / 5;
+        if (least > rate) {
+            return refusalAbout(input.path,
+                                "a band of " + hz(width) +
+                                    " needs a rate of at least 1.2 times it, and the recording's "
+                                    "is " +
+                                    hz(rate));
+        }
+        const std::string range =
+            ": the rate can be from " + std::to_string(least) + " to " + hz(rate);
+        if (options.rate && *options.rate < least) {
+            return refusalAbout(input.path, hz(*options.rate) + " is below 1.2 times the band of " +
+                                                hz(width) + range);
+        }
+        if (options.rate && *options.rate > rate) {
+            return refusalAbout(input.path,
+                                hz(*options.rate) + " is above the recording's own rate" + range);
+        }
+        outputRate = options.rate.value_or(allowedRates(rate, width).back());
+    }
+    if (options.dc && rate < MIN_DC_RATE) {
+        return refusalAbout(input.path, "--dc needs a rate of at least " + hz(MIN_DC_RATE) +
+                                            ", to tell a drift below 1 Hz from 50 Hz");
     }
     platform::Expected<Span, Refusal> span = resolveSpan(input, options.from, options.to);
     if (!span) {
@@ -127,9 +139,19 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
     }
     plan.first = span->first;
     plan.spanFrames = span->frames;
-    const unsigned decimation = rate / outputRate;
-    plan.filter = dsp::designChannel(rate, decimation, options.width);
-    plan.outputFrames = (plan.spanFrames + decimation - 1) / decimation;
+    if (wholeBand) {
+        plan.filter.inputRate = rate;  // nothing to filter
+    } else {
+        plan.filter = dsp::designChannelAt(rate, outputRate, width);
+    }
+    // ceil(span × up ÷ down) without a product past 64 bits: span = q × down + r.
+    const std::uint64_t common = std::gcd(rate, outputRate);
+    const std::uint64_t up = outputRate / common;
+    const std::uint64_t down = rate / common;
+    plan.outputFrames =
+        plan.spanFrames / down * up + (plan.spanFrames % down * up + down - 1) / down;
+    plan.dc = options.dc;
+    plan.swapIq = options.swapIq;
     plan.gains.assign(options.channels.size(), std::pow(10.0, options.gainDb / 20));
     plan.gainAuto = options.gainAuto;
 
@@ -183,6 +205,8 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         output.ranges.push_back({1 + k, 0, plan.outputFrames * 4});
         std::string said = channelCentre ? "; " + hz(*channelCentre) : "; offset " + hz(offset);
         said += ", " + hz(outputRate) + " from " + hz(rate);
+        said += plan.dc ? ", DC removed" : "";
+        said += plan.swapIq ? ", I/Q swapped" : "";
         plan.outputs.push_back({std::move(output), said, dataRemark(recording)});
     }
     return plan;

@@ -22,8 +22,11 @@ struct ExtractChannel {
 
 struct ExtractOptions {
     std::vector<ExtractChannel> channels;  // in command-line order
-    std::uint32_t width = 0;
+    // None: the whole band, at the recording's own rate and centre.
+    std::optional<std::uint32_t> width;
     std::optional<std::uint32_t> rate;
+    bool dc = false;      // --dc: the recording's DC offset taken out before the shift
+    bool swapIq = false;  // --swap-iq: its I and Q exchanged before anything else
     double gainDb = 0;
     bool gainAuto =
         false;  // --gain auto: each channel's peak put at -1 dBFS, found by a first pass
@@ -36,7 +39,9 @@ struct ExtractPlan {
     dsp::ChannelFilter filter;
     std::uint64_t first = 0;  // the span's first frame
     std::uint64_t spanFrames = 0;
-    std::uint64_t outputFrames = 0;     // ceil(spanFrames / decimation)
+    std::uint64_t outputFrames = 0;  // ceil(spanFrames × output rate ÷ input rate)
+    bool dc = false;
+    bool swapIq = false;
     std::vector<double> gains;          // each channel's, as a factor
     bool gainAuto = false;              // the gains are to be found by a first pass
     std::vector<std::int64_t> offsets;  // each channel's, from the recording's centre
@@ -45,8 +50,9 @@ struct ExtractPlan {
     Plan outputs;
 };
 
-// The output rates a recording at `rate` can give a band of `width`: rate ÷ D, whole D, at least
-// 1.2 × width, the highest first.
+// The output rates a recording at `rate` gives a band of `width` by whole factors: rate ÷ D,
+// whole D, at least 1.2 × width, the highest first. The last is the default; any rate from
+// 1.2 × width up to the recording's is allowed.
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width);
 
 platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 
 #include "dsp/kernels.h"
 
@@ -100,29 +101,42 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
       dataOffset_(loaded.report.data->offset),
       recordingFrames_(loaded.frames()),
       threads_(std::clamp(threads, 1u, MOST_THREADS)) {
-    blockFrames_ = std::clamp<std::uint64_t>(BLOCK_INPUT_FRAMES / plan.filter.decimation(), 1,
-                                             BLOCK_OUTPUT_FRAMES);
-    // Output k needs inputs [k × D + reach.first, k × D + reach.last) of the span.
-    const dsp::SampleRange reach = dsp::inputFor(plan.filter, 0, 1);
-    const auto d = static_cast<std::int64_t>(plan.filter.decimation());
+    const double perOutput =
+        static_cast<double>(plan.filter.inputRate) / static_cast<double>(plan.filter.outputRate());
+    blockFrames_ = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(static_cast<double>(BLOCK_INPUT_FRAMES) / perOutput), 1,
+        BLOCK_OUTPUT_FRAMES);
+    turnFrames_ = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(static_cast<double>(TURN_INPUT_FRAMES) / perOutput));
+    // The outputs whose inputs all lie within the recording: those from the first whose inputs
+    // begin at its first frame or later, to the first whose inputs reach past its end.
     const auto first = static_cast<std::int64_t>(plan.first);
     const auto frames = static_cast<std::int64_t>(recordingFrames_);
     const auto outputs = static_cast<std::int64_t>(plan.outputFrames);
-    auto ceilDiv = [](std::int64_t a, std::int64_t b) {
-        return a >= 0 ? (a + b - 1) / b : -(-a / b);
+    auto firstWhere = [&](std::int64_t low, auto holds) {
+        std::int64_t high = outputs;
+        while (low < high) {
+            std::int64_t middle = low + (high - low) / 2;
+            if (holds(dsp::inputFor(plan.filter, middle, middle + 1))) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
     };
-    auto floorDiv = [](std::int64_t a, std::int64_t b) {
-        return a >= 0 ? a / b : -((-a + b - 1) / b);
-    };
-    measuredFirst_ = std::clamp<std::int64_t>(ceilDiv(-first - reach.first, d), 0, outputs);
-    measuredLast_ = std::clamp<std::int64_t>(floorDiv(frames - first - reach.last, d) + 1,
-                                             measuredFirst_, outputs);
+    measuredFirst_ =
+        firstWhere(0, [&](const dsp::SampleRange& need) { return need.first + first >= 0; });
+    measuredLast_ = firstWhere(
+        measuredFirst_, [&](const dsp::SampleRange& need) { return need.last + first > frames; });
     if (measuredFirst_ == measuredLast_) {
         measuredFirst_ = 0;  // too short to have any: all of it
         measuredLast_ = outputs;
     }
     for (std::int64_t offset : plan.offsets) {
         shifts_.emplace_back(offset, plan.filter.inputRate);
+        // The offset sits where the shift moves the recording's centre.
+        dcGains_.push_back(dsp::cascadeResponse(plan.filter, -static_cast<double>(offset)));
     }
     for (unsigned t = 0; t < threads_; ++t) {
         workers_.push_back(std::make_unique<Worker>(plan.filter));
@@ -203,7 +217,97 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
             sample = static_cast<std::int16_t>((bits >> 8) | (bits << 8));
         }
     }
+    if (plan_.swapIq) {
+        for (std::size_t i = 0; i < raw.size(); i += 2) {
+            std::swap(raw[i], raw[i + 1]);
+        }
+    }
     return {};
+}
+
+platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
+    const dsp::ChannelFilter& filter = plan_.filter;
+    const auto base = static_cast<double>(plan_.first);
+    dsp::ChannelFilter::InputTime from = filter.inputTimeOf(first);
+    dsp::ChannelFilter::InputTime to = filter.inputTimeOf(last - 1);
+    dsp::DcOffset::Blocks need = dsp::DcOffset::blocksFor(
+        filter.inputRate, base + static_cast<double>(from.sample) + from.fraction,
+        base + static_cast<double>(to.sample) + to.fraction);
+    // Only the recording's own blocks: the estimate counts the rest as empty.
+    const std::int64_t length = dsp::dcBlockLength(filter.inputRate);
+    const auto frames = static_cast<std::int64_t>(recordingFrames_);
+    const std::int64_t low =
+        std::clamp<std::int64_t>(need.first, 0, (frames + length - 1) / length);
+    const std::int64_t high =
+        std::clamp<std::int64_t>(need.last, low, (frames + length - 1) / length);
+    // The blocks are asked for in order: those summed for the block before and needed again stay.
+    const auto kept = static_cast<std::int64_t>(dcSums_.size());
+    if (low < dcFirst_ || low >= dcFirst_ + kept) {
+        dcSums_.clear();
+        dcFirst_ = low;
+    } else {
+        dcSums_.erase(dcSums_.begin(), dcSums_.begin() + (low - dcFirst_));
+        dcFirst_ = low;
+    }
+    const std::int64_t summed = dcFirst_ + static_cast<std::int64_t>(dcSums_.size());
+    dcSums_.resize(static_cast<std::size_t>(std::max(high, summed) - dcFirst_));
+    // Runs of whole blocks go to whichever thread is free; each block's sums are exact, so the
+    // threads do not change them.
+    const std::int64_t run = std::max<std::int64_t>(1, (64 * 1024) / length);
+    std::atomic<std::int64_t> next{summed};
+    std::vector<platform::Status> failed(threads_);
+    std::function<void(unsigned)> work = [&](unsigned t) {
+        std::vector<std::int16_t>& raw = workers_[t]->raw;
+        for (std::int64_t b0 = next.fetch_add(run); b0 < high; b0 = next.fetch_add(run)) {
+            const std::int64_t b1 = std::min(high, b0 + run);
+            const std::int64_t f0 = b0 * length;
+            const std::int64_t f1 = std::min(frames, b1 * length);
+            if (platform::Status read =
+                    readFrames(f0 - static_cast<std::int64_t>(plan_.first),
+                               f1 - static_cast<std::int64_t>(plan_.first), raw);
+                !read) {
+                failed[t] = read;
+                return;
+            }
+            for (std::int64_t b = b0; b < b1; ++b) {
+                const std::int64_t s0 = b * length;
+                const std::int64_t s1 = std::min(frames, s0 + length);
+                dcSums_[static_cast<std::size_t>(b - dcFirst_)] =
+                    dsp::blockSums(raw.data() + 2 * (s0 - f0), static_cast<std::size_t>(s1 - s0));
+            }
+        }
+    };
+    crew_->run(work);
+    for (const platform::Status& status : failed) {
+        if (!status) {
+            dcSums_.clear();
+            return status;
+        }
+    }
+    dc_.emplace(filter.inputRate, dcFirst_, dcSums_);
+    return {};
+}
+
+void Extraction::takeOutDc(std::size_t c, std::int64_t first,
+                           std::vector<std::complex<float>>& out) const {
+    const double gain = dcGains_[c];
+    if (std::abs(gain) < 1e-7) {
+        return;  // a channel far from the centre: the offset is below a float's rounding there
+    }
+    const dsp::ChannelFilter& filter = plan_.filter;
+    const double rate = filter.inputRate;
+    const auto offset = static_cast<double>(plan_.offsets[c]);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        // The offset less is the offset through the chain: at the output's input time, turned by
+        // the shift there, times the chain's response where the shift put it.
+        dsp::ChannelFilter::InputTime at = filter.inputTimeOf(first + static_cast<std::int64_t>(i));
+        const std::int64_t n = static_cast<std::int64_t>(plan_.first) + at.sample;
+        std::complex<double> turned =
+            shifts_[c].phasorAt(n) *
+            std::polar(1.0, -2 * std::numbers::pi * offset * at.fraction / rate);
+        out[i] -=
+            std::complex<float>(gain * dc_->at(static_cast<double>(n) + at.fraction) * turned);
+    }
 }
 
 void Extraction::make(Block& block) {
@@ -217,9 +321,14 @@ void Extraction::make(Block& block) {
     }
     std::vector<std::vector<std::uint64_t>> clipped(threads_,
                                                     std::vector<std::uint64_t>(channels, 0));
+    if (plan_.dc) {
+        if (platform::Status found = findDc(k0, k1); !found) {
+            block.status = found;
+            return;
+        }
+    }
     std::vector<platform::Status> failed(threads_);
-    const std::int64_t turn = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(TURN_INPUT_FRAMES / plan_.filter.decimation()));
+    const std::int64_t turn = turnFrames_;
     // Each turn's level apart, summed in the turns' order after: the same for every thread count.
     const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
     std::vector<double> turnPeak(turns * channels, 0);
@@ -243,6 +352,9 @@ void Extraction::make(Block& block) {
             for (std::size_t c = 0; c < channels; ++c) {
                 worker.chain.run(shifts_[c], raw.data(), q0, q1, out,
                                  static_cast<std::int64_t>(plan_.first));
+                if (plan_.dc) {
+                    takeOutDc(c, q0, out);
+                }
                 const auto gain = static_cast<float>(plan_.gains[c]);
                 if (!measuring_) {
                     clipped[t][c] += worker.kernel.samples(

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "dsp/channel.h"
+#include "dsp/dc_offset.h"
 #include "dsp/shift.h"
 #include "edit/extract.h"
 #include "edit/thread_crew.h"
@@ -66,9 +68,15 @@ class Extraction {
     void makeNext();
     // `block` made on every thread.
     void make(Block& block);
-    // Frames [first, last) from the span's first, zeros outside the recording, into `raw`.
+    // Frames [first, last) from the span's first, zeros outside the recording, into `raw`; I and
+    // Q exchanged where the plan says.
     platform::Status readFrames(std::int64_t first, std::int64_t last,
                                 std::vector<std::int16_t>& raw);
+    // The DC offset over outputs [first, last) of the block made next, from the sums of the
+    // blocks it needs: those not yet summed are read, on every thread.
+    platform::Status findDc(std::int64_t first, std::int64_t last);
+    // Channel c's outputs from `first` less what the DC offset makes of them there.
+    void takeOutDc(std::size_t c, std::int64_t first, std::vector<std::complex<float>>& out) const;
 
     platform::Source& recording_;
     const ExtractPlan& plan_;
@@ -76,11 +84,18 @@ class Extraction {
     std::uint64_t recordingFrames_;
     unsigned threads_;
     std::uint64_t blockFrames_;       // output frames a block
+    std::int64_t turnFrames_;         // and a thread's turn
     bool measuring_ = false;          // a first pass: levels only, no samples made
     std::int64_t measuredFirst_ = 0;  // the outputs [first, last) whose level counts
     std::int64_t measuredLast_ = 0;
     std::uint64_t next_ = 0;  // the first output frame not yet made
     std::vector<dsp::Shift> shifts_;
+    // --dc: the sums of recording blocks [dcFirst_, ...) kept for the next block's estimate, the
+    // estimate, and each channel's response to the offset where its shift puts it.
+    std::int64_t dcFirst_ = 0;
+    std::vector<dsp::BlockSums> dcSums_;
+    std::optional<dsp::DcOffset> dc_;
+    std::vector<double> dcGains_;
     // A thread's filters and buffers, kept from block to block: buffers freed and made again on
     // every block would cost every thread the system's remapping of their memory.
     struct Worker {

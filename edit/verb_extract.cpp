@@ -70,15 +70,20 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
         return platform::unexpected("-o names one output, and there are " +
                                     std::to_string(options.channels.size()) + " channels");
     }
+    // Without --width, only the whole band at the recording's own rate, which the plan checks.
     std::optional<std::string> width = command.value("--width");
-    if (!width) {
+    if (!width && !command.has("--rate")) {
         return platform::unexpected(std::string("extract needs --width HZ"));
     }
-    OptionValue<std::uint32_t> hertz = widthValue(*width);
-    if (!hertz) {
-        return platform::unexpected(hertz.error());
+    if (width) {
+        OptionValue<std::uint32_t> hertz = widthValue(*width);
+        if (!hertz) {
+            return platform::unexpected(hertz.error());
+        }
+        options.width = *hertz;
     }
-    options.width = *hertz;
+    options.dc = command.has("--dc");
+    options.swapIq = command.has("--swap-iq");
     if (std::optional<std::string> text = command.value("--rate")) {
         OptionValue<std::uint32_t> rate = rateValue(*text);
         if (!rate) {

@@ -90,26 +90,33 @@ const VerbRow VERBS[] = {
      "capwav-edit import pass.sigmf-meta",
      runImport},
     {"extract",
-     "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE]\n"
-     "                           [--gain DB|auto] [--from FROM] [--to TO] [--threads N] [-o OUT]",
+     "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE] [--dc]\n"
+     "                           [--swap-iq] [--gain DB|auto] [--from FROM] [--to TO]\n"
+     "                           [--threads N] [-o OUT]",
      1,
      1,
      "a file",
      {{"--centre", "FREQ", "a channel at FREQ (the recording's centre must be known)", true},
       {"--offset", "HZ", "a channel HZ from the recording's centre, signed", true},
-      {"--width", "HZ", "the band kept, ±HZ/2 around each channel's centre (needed)"},
-      {"--rate", "RATE", "the output's rate: the recording's ÷ a whole number, ≥ 1.2 × width"},
+      {"--width", "HZ",
+       "the band kept, ±HZ/2 around each channel's centre (needed but for the whole band)"},
+      {"--rate", "RATE", "the output's rate, from 1.2 × width to the recording's"},
+      {"--dc", "", "the recording's DC offset, the spike at its centre, taken out first"},
+      {"--swap-iq", "", "the recording's I and Q exchanged first: its spectrum mirrored"},
       {"--gain", "DB", "decibels before the rounding to 16 bits, or auto: the peak at -1 dBFS"},
       {"--from", "FROM", "the span's start, as cut takes it"},
       {"--to", "TO", "the span's end, as cut takes it"},
       {"--threads", "N", "threads to filter on (default: every core, at most 32)"},
       {"-o", "OUT", "the output's name, with one channel"}},
      "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
-     "         ±width/2 kept, at the highest rate that divides the recording's and is at least\n"
-     "         1.2 × width (or RATE), into NAME.FREQHz.wav (NAME.channelK.wav without a\n"
-     "         centre, or OUT); 0.7 × width and more from the centre is 100 dB down; --gain\n"
-     "         lifts a quiet channel (auto: its peak to -1 dBFS), and the line gives its level;\n"
-     "         --from and --to as for cut;\n"
+     "         ±width/2 kept, at the lowest rate that divides the recording's and is at least\n"
+     "         1.2 × width, or at RATE, any from 1.2 × width to the recording's, into\n"
+     "         NAME.FREQHz.wav (NAME.channelK.wav without a centre, or OUT); 0.7 × width and\n"
+     "         more from the centre is 100 dB down; --dc takes out the recording's DC offset\n"
+     "         (from 50 Hz out nothing changes), --swap-iq mirrors a recording whose I and Q\n"
+     "         were swapped, and with --offset 0 --rate R (the recording's) and no --width\n"
+     "         they correct the whole band; --gain lifts a quiet channel (auto: its peak to\n"
+     "         -1 dBFS), and the line gives its level; --from and --to as for cut;\n"
      "         --threads N (default: every core, at most 32) gives the same bytes for every N\n",
      "capwav-edit extract pass.wav --centre 137.9125M --width 40k",
      runExtract},

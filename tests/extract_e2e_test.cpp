@@ -207,15 +207,23 @@ TEST(Extract, WhatIsRefusedSaysWhy) {
          "pass.wav: a band of 200001 Hz needs a rate of at least 1.2 times it, and the "
          "recording's is 240000 Hz\n",
          1},
-        {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "25k"},
-         "pass.wav: 25000 Hz is not a rate this recording gives a band of 20000 Hz (240000 Hz "
-         "divided by a whole number, at least 1.2 times the band): the nearest are 24000 Hz and "
-         "30000 Hz\n",
+        {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "23999"},
+         "pass.wav: 23999 Hz is below 1.2 times the band of 20000 Hz: the rate can be from 24000 "
+         "to 240000 Hz\n",
          1},
-        {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "250k"},
-         "pass.wav: 250000 Hz is not a rate this recording gives a band of 20000 Hz (240000 Hz "
-         "divided by a whole number, at least 1.2 times the band): the nearest is 240000 Hz\n",
+        {{"extract", "pass.wav", "--offset", "0", "--width", "20k", "--rate", "240001"},
+         "pass.wav: 240001 Hz is above the recording's own rate: the rate can be from 24000 to "
+         "240000 Hz\n",
          1},
+        {{"extract", "pass.wav", "--offset", "1", "--rate", "240k", "--dc"},
+         "pass.wav: extract needs --width HZ, but for the whole band: --offset 0 --rate 240000\n",
+         1},
+        {{"extract", "pass.wav", "--offset", "0", "--rate", "120k"},
+         "pass.wav: extract needs --width HZ, but for the whole band: --offset 0 --rate 240000\n",
+         1},
+        {{"extract", "pass.wav", "--offset", "0", "--dc"},
+         "capwav-edit: extract needs --width HZ\n",
+         2},
         {{"extract", "pass.wav", "--offset", "123.4567k", "--width", "20k"},
          "capwav-edit: an offset must be whole hertz: 123.4567k\n",
          2},
@@ -507,6 +515,202 @@ TEST(Extract, AChannelThatFailsLeavesTheOthers) {
     EXPECT_TRUE(testing_support::sameBytes(
         scratch.read("pass.137439000Hz.wav"),
         channelWave(library(IQ, -61'000, 0, FRAMES), 137'439'000, START)));
+}
+
+// Rates that are not the recording's ÷ a whole number, measured from the output: a tone in the
+// band at its level and, at chosen frames, at the phase it had at that frame's input time
+// k × R ÷ RATE; tones that fold or image into the band 100 dB down; the frame count
+// ceil(frames × RATE ÷ R) and the times from it.
+TEST(Extract, AnyRateKeepsTheBandInPhaseAndNothingLandsInIt) {
+    struct Case {
+        std::uint32_t rate;
+        std::uint64_t frames;  // a quarter of a second
+        const char* outputRate;
+        const char* width;
+        double inBand;                 // from the channel's centre
+        std::vector<double> unwanted;  // each landing within the band
+        const char* line;
+    } cases[] = {
+        {2'048'000,
+         512'000,
+         "48000",
+         "40k",
+         13'000,
+         {61'000, -79'000, 35'000},
+         "out.wav: 2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.250Z, 12000 frames, RIFF; "
+         "137800000 Hz, 48000 Hz from 2048000 Hz"},
+        {2'400'000,
+         600'000,
+         "11025",
+         "9k",
+         -2'500,
+         {9'000, -14'000, 11'025 + 1'000},
+         "out.wav: 2026-12-22T08:30:00.000Z to 2026-12-22T08:30:00.250Z, 2757 frames, RIFF; "
+         "137800000 Hz, 11025 Hz from 2400000 Hz"},
+    };
+    const std::int64_t offset = 300'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outputRate) + " from " + std::to_string(c.rate));
+        const double outRate = std::stod(c.outputRate);
+        Scratch scratch;
+        scratch.write("tone.wav", testing_support::capwavWave(
+                                      tones(c.rate, c.frames, {{offset + c.inBand, 20000}}), c.rate,
+                                      CENTRE, START, START));
+        testing_support::RunResult result =
+            scratch.runEdit({"extract", "tone.wav", "--offset", "300k", "--width", c.width,
+                             "--rate", c.outputRate, "-o", "out.wav"});
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_TRUE(result.output.starts_with(testing_support::consoleText(c.line)))
+            << result.output;
+        std::vector<std::complex<double>> out = samplesOf(scratch.read("out.wav"));
+        EXPECT_NEAR(20 * std::log10(amplitudeAt(out, c.inBand, outRate) / 20000), 0, 0.05);
+        for (std::size_t k : {out.size() / 4, out.size() / 2 + 7, 3 * out.size() / 4 + 1}) {
+            // Input time k × R ÷ RATE, in frames, exactly as a fraction.
+            const double time = static_cast<double>(k) * c.rate / outRate;
+            const double sent = 2 * std::numbers::pi * c.inBand * time / c.rate;
+            EXPECT_LT(std::abs(std::arg(out[k] * std::polar(1.0, -sent))), 0.001) << "frame " << k;
+        }
+        for (double f : c.unwanted) {
+            SCOPED_TRACE(f);
+            scratch.write("fold.wav", testing_support::capwavWave(
+                                          tones(c.rate, c.frames, {{offset + f, 30000}}), c.rate,
+                                          CENTRE, START, START));
+            ASSERT_EQ(scratch
+                          .runEdit({"extract", "fold.wav", "--offset", "300k", "--width", c.width,
+                                    "--rate", c.outputRate, "--gain", "40", "-o", "fold-out.wav"})
+                          .exitStatus,
+                      0);
+            double lands = std::remainder(f, outRate);
+            double level = 20 * std::log10(amplitudeAt(samplesOf(scratch.read("fold-out.wav")),
+                                                       lands, outRate) /
+                                           30000);
+            EXPECT_LT(level - 40, -100);
+        }
+    }
+}
+
+// Channels at one rate that is not a whole factor, from one read on four threads: each is the
+// same as its own run on one thread.
+TEST(Extract, ChannelsAtAnyRateAreEachTheirOwnRunOnAnyThreads) {
+    Scratch scratch;
+    const std::uint32_t rate = 2'048'000;
+    scratch.write("band.wav",
+                  testing_support::capwavWave(
+                      tones(rate, 300'000, {{-290'000, 9000}, {412'000, 7000}, {100'000, 12000}}),
+                      rate, CENTRE, START, START));
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "band.wav", "--offset", "-300k", "--offset", "412.5k",
+                            "--width", "25k", "--rate", "44100", "--threads", "4"})
+                  .exitStatus,
+              0);
+    for (auto [offset, name] :
+         {std::pair{"-300k", "band.137200000Hz.wav"}, {"412.5k", "band.137912500Hz.wav"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(scratch
+                      .runEdit({"extract", "band.wav", "--offset", offset, "--width", "25k",
+                                "--rate", "44100", "--threads", "1", "-o", "alone.wav"})
+                      .exitStatus,
+                  0);
+        EXPECT_TRUE(testing_support::sameBytes(scratch.read(name), scratch.read("alone.wav")));
+    }
+}
+
+// A recording of tones at `parts` on a strong DC offset.
+std::string onOffset(std::uint32_t rate, std::uint64_t frames,
+                     const std::vector<std::pair<double, double>>& parts, std::complex<double> dc) {
+    std::string bytes = tones(rate, frames, parts);
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+        for (auto [place, add] : {std::pair{at, dc.real()}, {at + 2, dc.imag()}}) {
+            auto value =
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[place]) |
+                                          static_cast<std::uint8_t>(bytes[place + 1]) << 8);
+            bytes.replace(place, 2,
+                          testing_support::sample16(static_cast<std::int32_t>(value + add)));
+        }
+    }
+    return bytes;
+}
+
+// --dc on a recording with a strong offset: in a channel that holds the recording's centre, and in
+// the whole band at its own rate, the offset is 60 dB down and a tone keeps its level; the thread
+// count changes nothing.
+TEST(Extract, DcRemovedTakesOutTheSpikeAndKeepsTheRest) {
+    Scratch scratch;
+    const std::complex<double> dc(2400, -1800);  // 3000: -20.8 dBFS
+    scratch.write("dc.wav",
+                  testing_support::capwavWave(onOffset(RATE, 2 * RATE, {{3'000, 8000}}, dc), RATE,
+                                              CENTRE, START, START));
+    struct Case {
+        std::vector<std::string> arguments;
+        double outRate;
+        double toneAt;  // where the tone lies in the output
+    } cases[] = {
+        {{"--offset", "0", "--width", "20k"}, 24'000, 3'000},
+        {{"--offset", "5k", "--width", "20k", "--rate", "30k"}, 30'000, -2'000},
+        {{"--offset", "0", "--rate", "240k"}, 240'000, 3'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1] + (c.arguments.size() > 4 ? " " + c.arguments[5] : ""));
+        std::vector<std::string> plain = {"extract", "dc.wav"};
+        plain.insert(plain.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> removed = plain;
+        removed.insert(removed.end(), {"--dc", "--threads", "1", "-o", "removed.wav"});
+        plain.insert(plain.end(), {"-o", "plain.wav"});
+        ASSERT_EQ(scratch.runEdit(plain).exitStatus, 0);
+        testing_support::RunResult result = scratch.runEdit(removed);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find(", DC removed, peak "), std::string::npos) << result.output;
+        std::vector<std::complex<double>> before = samplesOf(scratch.read("plain.wav"));
+        std::vector<std::complex<double>> after = samplesOf(scratch.read("removed.wav"));
+        double offsetBefore = amplitudeAt(before, c.toneAt - 3'000, c.outRate);
+        double offsetAfter = amplitudeAt(after, c.toneAt - 3'000, c.outRate);
+        EXPECT_NEAR(offsetBefore, std::abs(dc), 0.01 * std::abs(dc));
+        EXPECT_LT(20 * std::log10(offsetAfter / offsetBefore), -60);
+        EXPECT_NEAR(20 * std::log10(amplitudeAt(after, c.toneAt, c.outRate) /
+                                    amplitudeAt(before, c.toneAt, c.outRate)),
+                    0, 0.05);
+        removed[removed.size() - 3] = "3";
+        removed.back() = "three.wav";
+        ASSERT_EQ(scratch.runEdit(removed).exitStatus, 0);
+        EXPECT_TRUE(
+            testing_support::sameBytes(scratch.read("three.wav"), scratch.read("removed.wav")));
+    }
+}
+
+// --swap-iq gives what a recording whose I and Q were swapped by hand gives, for a channel and
+// for the whole band; without the corrections, the whole band at its own rate is the recording.
+TEST(Extract, SwappedIqIsTheHandSwappedRecordingsExtract) {
+    std::vector<std::int16_t> swapped = IQ;
+    for (std::size_t i = 0; i < swapped.size(); i += 2) {
+        std::swap(swapped[i], swapped[i + 1]);
+    }
+    const std::string handSwapped = testing_support::capwavWave(
+        bytesOf(swapped), RATE, CENTRE, START, START + milliseconds{FRAMES * 1000 / RATE});
+    Scratch scratch;
+    scratch.write("pass.wav", REC);
+    scratch.write("swapped.wav", handSwapped);
+    for (std::vector<std::string> channel :
+         {std::vector<std::string>{"--offset", "-42k", "--width", "20k", "--rate", "25k"},
+          {"--offset", "0", "--rate", "240k"}}) {
+        SCOPED_TRACE(channel[1]);
+        std::vector<std::string> fixed = {"extract", "pass.wav", "--swap-iq", "-o", "fixed.wav"};
+        std::vector<std::string> byHand = {"extract", "swapped.wav", "-o", "by-hand.wav"};
+        fixed.insert(fixed.end(), channel.begin(), channel.end());
+        byHand.insert(byHand.end(), channel.begin(), channel.end());
+        testing_support::RunResult result = scratch.runEdit(fixed);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find(", I/Q swapped, peak "), std::string::npos) << result.output;
+        ASSERT_EQ(scratch.runEdit(byHand).exitStatus, 0);
+        EXPECT_TRUE(
+            testing_support::sameBytes(scratch.read("fixed.wav"), scratch.read("by-hand.wav")));
+    }
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("fixed.wav"), handSwapped));
+    ASSERT_EQ(
+        scratch
+            .runEdit({"extract", "pass.wav", "--offset", "0", "--rate", "240k", "-o", "same.wav"})
+            .exitStatus,
+        0);
+    EXPECT_TRUE(testing_support::sameBytes(scratch.read("same.wav"), REC));
 }
 
 }  // namespace
