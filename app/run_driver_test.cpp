@@ -108,6 +108,9 @@ class FakeDisk final : public platform::Disk {
     class Sink final : public platform::Sink {
       public:
         Sink(FakeDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+        platform::Status setModified(std::chrono::sys_time<std::chrono::milliseconds>) override {
+            return {};  // a capture's output is never given a time
+        }
         platform::Status reserve(std::uint64_t) override {
             if (disk_.faults_.reserveFails) {
                 return platform::Failure::diskFull();

@@ -224,6 +224,7 @@ void ChannelChain::finish(std::int64_t first, std::int64_t last,
         return;
     }
     out.resize(static_cast<std::size_t>(last - first));
+    staged_.resize(staged_.size() + Resampler::PADDING);  // zeros, met only by zero taps
     filter_.resampler.run(staged_.data(), first, last, out.data(), taps_);
 }
 

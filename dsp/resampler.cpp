@@ -50,7 +50,7 @@ double Resampler::gainAt(double frequency, double rate) const {
     double sum = 0;
     for (std::size_t t = 0; t < length; ++t) {
         double delay = static_cast<double>(t) - static_cast<double>(reach);
-        sum += (*table)[t] * std::cos(2 * std::numbers::pi * frequency * delay / rate);
+        sum += (*table)[2 * t] * std::cos(2 * std::numbers::pi * frequency * delay / rate);
     }
     return sum;
 }
@@ -59,31 +59,33 @@ void Resampler::run(const std::complex<float>* in, std::int64_t first, std::int6
                     std::complex<float>* out, std::vector<float>& taps) const {
     const std::int64_t base = need(first, last).first;
     const float* rowsAt = table->data();
-    taps.resize(length);
+    taps.resize(stride);
     for (std::int64_t k = first; k < last; ++k) {
         Position p = at(k);
         const float* row;
         if (rows == up) {
-            row = rowsAt + p.phase * length;
+            row = rowsAt + p.phase * stride;
         } else {
             std::uint64_t scaled = std::uint64_t{p.phase} * rows;
             std::uint64_t r = scaled / up;
             auto between = static_cast<float>(static_cast<double>(scaled % up) / up);
-            const float* low = rowsAt + r * length;
-            const float* high = low + length;
-            for (std::size_t t = 0; t < length; ++t) {
+            const float* low = rowsAt + r * stride;
+            const float* high = low + stride;
+            for (std::size_t t = 0; t < stride; ++t) {
                 taps[t] = low[t] + between * (high[t] - low[t]);
             }
             row = taps.data();
         }
         const float* x = reinterpret_cast<const float*>(in + (p.sample - reach - base));
-        float re = 0;
-        float im = 0;
-        for (std::size_t t = 0; t < length; ++t) {
-            re += row[t] * x[2 * t];
-            im += row[t] * x[2 * t + 1];
+        // Eight sums side by side, I and Q alternating, added in one fixed order at the end.
+        float sums[8] = {};
+        for (std::size_t t = 0; t < stride; t += 8) {
+            for (std::size_t j = 0; j < 8; ++j) {
+                sums[j] += row[t + j] * x[t + j];
+            }
         }
-        out[k - first] = {re, im};
+        out[k - first] = {(sums[0] + sums[2]) + (sums[4] + sums[6]),
+                          (sums[1] + sums[3]) + (sums[5] + sums[7])};
     }
 }
 
@@ -116,15 +118,16 @@ Resampler designResampler(double rate, std::uint32_t up, std::uint32_t down, dou
     resampler.down = down;
     resampler.reach = static_cast<std::int64_t>(std::ceil(kernel.half));
     resampler.length = static_cast<std::size_t>(2 * resampler.reach + 1);
-    resampler.rows = up <= MOST_TABLE_FLOATS / resampler.length
+    resampler.rows = up <= MOST_TABLE_FLOATS / (2 * resampler.length)
                          ? up
-                         : static_cast<std::uint32_t>(
-                               std::max<std::size_t>(1, MOST_TABLE_FLOATS / resampler.length - 1));
+                         : static_cast<std::uint32_t>(std::max<std::size_t>(
+                               1, MOST_TABLE_FLOATS / (2 * resampler.length) - 1));
     // Row r holds the taps for a position r ÷ rows of a sample past a whole one, n: tap t meets
     // sample n - reach + t, reach - t + r ÷ rows before the position. Each row sums to 1, so that
     // every phase passes a constant alike.
+    resampler.stride = (2 * resampler.length + 7) / 8 * 8;
     auto table = std::make_shared<std::vector<float>>();
-    table->reserve((resampler.rows + 1) * resampler.length);
+    table->reserve((resampler.rows + 1) * resampler.stride);
     for (std::uint32_t r = 0; r <= resampler.rows; ++r) {
         double fraction = static_cast<double>(r) / resampler.rows;
         std::vector<double> row(resampler.length);
@@ -136,7 +139,9 @@ Resampler designResampler(double rate, std::uint32_t up, std::uint32_t down, dou
         }
         for (double tap : row) {
             table->push_back(static_cast<float>(tap / sum));
+            table->push_back(static_cast<float>(tap / sum));
         }
+        table->resize(table->size() + resampler.stride - 2 * resampler.length, 0.0f);
     }
     resampler.table = std::move(table);
     return resampler;

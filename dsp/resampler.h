@@ -19,6 +19,9 @@ struct Resampler {
     std::int64_t reach = 0;  // output k meets input samples sampleOf(k) - reach .. + reach
     std::size_t length = 0;  // taps a row: 2 × reach + 1
     std::uint32_t rows = 0;  // the grid: rows + 1 rows, row r for phase r ÷ rows
+    // Each row's taps twice over, one for I and one for Q, so that a row meets the interleaved
+    // samples as they lie, and zeros after them to a whole number of 8 floats.
+    std::size_t stride = 0;
     // Shared by every thread's chain: it can be some megabytes.
     std::shared_ptr<const std::vector<float>> table;
 
@@ -39,8 +42,10 @@ struct Resampler {
     // The response at `frequency` of an input at `rate`: real, the kernel being symmetric.
     double gainAt(double frequency, double rate) const;
 
-    // Outputs [first, last) from `in`, the input samples need(first, last) names. `taps` is a
-    // row's room, for outputs whose taps lie between rows.
+    // Outputs [first, last) from `in`, the input samples need(first, last) names and PADDING
+    // samples more (zeros will do). `taps` is a row's room, for outputs whose taps lie between
+    // rows.
+    static constexpr std::size_t PADDING = 4;
     void run(const std::complex<float>* in, std::int64_t first, std::int64_t last,
              std::complex<float>* out, std::vector<float>& taps) const;
 };

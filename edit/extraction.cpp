@@ -218,8 +218,11 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
         }
     }
     if (plan_.swapIq) {
-        for (std::size_t i = 0; i < raw.size(); i += 2) {
-            std::swap(raw[i], raw[i + 1]);
+        // The count and the data in locals, so that the compiler makes vector code of it.
+        std::int16_t* iq = raw.data();
+        const std::size_t values = raw.size();
+        for (std::size_t i = 0; i < values; i += 2) {
+            std::swap(iq[i], iq[i + 1]);
         }
     }
     return {};

@@ -10,6 +10,7 @@
 // has only cached is beyond what a program can see.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,9 @@ class Sink {
     // step, so that commit() has little left to flush and the system's cache never holds more
     // than a few steps of this output unwritten. A failure here shows again in commit().
     virtual void startWriteBack() {}
+    // Gives the file the modification time `instant` (in UTC, to the millisecond), once its last
+    // byte is written: what readers that place a recording by its file's time go by.
+    virtual Status setModified(std::chrono::sys_time<std::chrono::milliseconds> instant) = 0;
     // Flushes the data, puts the file under its name and flushes the name: which file it now is,
     // or why the flush, close or renaming failed and nothing was placed.
     virtual Expected<FileId> commit() = 0;

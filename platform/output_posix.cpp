@@ -170,6 +170,21 @@ class PosixSink final : public Sink {
 #endif
     }
 
+    Status setModified(std::chrono::sys_time<std::chrono::milliseconds> instant) override {
+        const auto ms = instant.time_since_epoch().count();
+        // Floor division: an instant before 1970 still has nanoseconds from 0 to 999,999,999.
+        const auto seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        struct timespec times[2];
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+        times[1].tv_sec = static_cast<time_t>(seconds);
+        times[1].tv_nsec = static_cast<long>((ms - seconds * 1000) * 1'000'000);
+        if (::futimens(fd_, times) != 0) {
+            return Failure::lastSystemError();
+        }
+        return {};
+    }
+
     Expected<FileId> commit() override {
         struct stat status {};
         if (fd_ < 0) {
@@ -396,6 +411,5 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
     }
     return {std::move(sink), CreateError::none, idOf(existing)};
 }
-
 
 }  // namespace platform

@@ -67,6 +67,18 @@ class WindowsSink final : public Sink {
         return {};
     }
 
+    Status setModified(std::chrono::sys_time<std::chrono::milliseconds> instant) override {
+        // FILETIME counts 100 ns ticks from 1601.
+        constexpr std::int64_t MILLISECONDS_FROM_1601_TO_1970 = 11'644'473'600'000;
+        const auto ticks = static_cast<std::uint64_t>(
+            (instant.time_since_epoch().count() + MILLISECONDS_FROM_1601_TO_1970) * 10'000);
+        FILETIME written{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+        if (!::SetFileTime(handle_, nullptr, nullptr, &written)) {
+            return Failure::lastSystemError();
+        }
+        return {};
+    }
+
     Status write(std::span<const std::byte> bytes) override {
         while (!bytes.empty()) {
             DWORD step = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));

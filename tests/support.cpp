@@ -125,6 +125,10 @@ class FillingSink final : public platform::Sink {
         *room_ -= bytes.size();
         return real_->write(bytes);
     }
+    platform::Status setModified(
+        std::chrono::sys_time<std::chrono::milliseconds> instant) override {
+        return real_->setModified(instant);
+    }
     platform::Expected<platform::FileId> commit() override {
         if (commitFails_) {
             return platform::Failure::deviceError();

@@ -44,6 +44,8 @@ struct PlannedOutput {
     bool rf64 = false;
     AuxiNote auxi = AuxiNote::none;
     std::optional<RecordingTimes> times;  // with AuxiNote::times, or a mend's as they stand
+    // The modification time the file is given before it is committed, where the plan sets one.
+    std::optional<std::chrono::sys_time<std::chrono::milliseconds>> modified;
 
     std::uint64_t dataBytes() const;
 };

@@ -39,7 +39,12 @@ Started start(const PlannedOutput& output, std::span<platform::Source* const> in
     return {std::move(created.sink), {}};
 }
 
-Written committed(platform::Sink& sink) {
+Written committed(const PlannedOutput& output, platform::Sink& sink) {
+    if (output.modified) {
+        if (platform::Status set = sink.setModified(*output.modified); !set) {
+            return {WriteOutcome::writeFailed, set.error()};
+        }
+    }
     platform::Expected<platform::FileId> placed = sink.commit();
     if (!placed) {
         return {WriteOutcome::writeFailed, placed.error()};
@@ -90,7 +95,7 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
             return {WriteOutcome::readFailed, checked.error(), range.input};
         }
     }
-    Written written = committed(*sink);
+    Written written = committed(output, *sink);
     written.clipped = clipped;
     return written;
 }
@@ -178,7 +183,7 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
     }
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         if (sinks[k]) {
-            results[k] = committed(*sinks[k]);
+            results[k] = committed(outputs[k], *sinks[k]);
         }
     }
     return results;
