@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/filter_design.h"
+#include "kernels/frame_sums.h"
 
 namespace dsp {
 namespace {
@@ -27,28 +28,15 @@ std::int64_t dcBlockLength(std::uint32_t rate) {
 }
 
 BlockSums blockSums(const std::int16_t* iq, std::size_t count) {
-    // Runs of 64 in 32 bits, which hold them exactly (64 × 32768, and 64 × 63 × 32768 / 2), and
-    // which the compiler turns into vector code; 64 bits between runs.
-    constexpr std::size_t RUN = 64;
-    BlockSums sums;
-    sums.count = static_cast<std::int64_t>(count);
-    for (std::size_t first = 0; first < count; first += RUN) {
-        const std::size_t n = std::min(RUN, count - first);
-        const std::int16_t* x = iq + 2 * first;
-        std::int32_t sum[2] = {0, 0};
-        std::int32_t moment[2] = {0, 0};
-        for (std::size_t i = 0; i < n; ++i) {
-            sum[0] += x[2 * i];
-            sum[1] += x[2 * i + 1];
-            moment[0] += static_cast<std::int32_t>(i) * x[2 * i];
-            moment[1] += static_cast<std::int32_t>(i) * x[2 * i + 1];
-        }
-        for (int c = 0; c < 2; ++c) {
-            sums.sum[c] += sum[c];
-            sums.moment[c] += moment[c] + static_cast<std::int64_t>(first) * sum[c];
-        }
-    }
-    return sums;
+    std::int64_t sums[4];
+    kernels::frameSums()(iq, count, sums);
+    BlockSums block;
+    block.sum[0] = sums[0];
+    block.sum[1] = sums[1];
+    block.moment[0] = sums[2];
+    block.moment[1] = sums[3];
+    block.count = static_cast<std::int64_t>(count);
+    return block;
 }
 
 DcOffset::DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const BlockSums> blocks)

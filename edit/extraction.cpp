@@ -95,12 +95,13 @@ class Extraction::ChannelSource final : public platform::Source {
 };
 
 Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded,
-                       const ExtractPlan& plan, unsigned threads)
+                       const ExtractPlan& plan, unsigned threads, Giving giving)
     : recording_(recording),
       plan_(plan),
       dataOffset_(loaded.report.data->offset),
       recordingFrames_(loaded.frames()),
-      threads_(std::clamp(threads, 1u, MOST_THREADS)) {
+      threads_(std::clamp(threads, 1u, MOST_THREADS)),
+      giving_(giving) {
     const double perOutput =
         static_cast<double>(plan.filter.inputRate) / static_cast<double>(plan.filter.outputRate());
     blockFrames_ = std::clamp<std::uint64_t>(
@@ -145,6 +146,10 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
         sources_.push_back(std::make_unique<ChannelSource>(*this));
     }
     crew_ = std::make_unique<ThreadCrew>(threads_ - 1);
+    if (plan.dc && plan.outputFrames > 0) {
+        dcFirst_ = dcBlocksFor(0, 1).first;  // no block before it is ever needed
+        ownedTo_ = frameOf(0);
+    }
 }
 
 Extraction::~Extraction() {
@@ -180,6 +185,18 @@ platform::Status Extraction::runThrough() {
             source->discard();
         }
     }
+    return {};
+}
+
+platform::Status Extraction::nextValues(std::vector<std::complex<float>>& values) {
+    values.clear();
+    if (next_ >= plan_.outputFrames) {
+        return {};
+    }
+    if (platform::Status made = produce(); !made) {
+        return made;
+    }
+    values.swap(given_);
     return {};
 }
 
@@ -228,7 +245,11 @@ platform::Status Extraction::readFrames(std::int64_t first, std::int64_t last,
     return {};
 }
 
-platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
+std::int64_t Extraction::frameOf(std::int64_t k) const {
+    return static_cast<std::int64_t>(plan_.first) + plan_.filter.inputTimeOf(k).sample;
+}
+
+dsp::DcOffset::Blocks Extraction::dcBlocksFor(std::int64_t first, std::int64_t last) const {
     const dsp::ChannelFilter& filter = plan_.filter;
     const auto base = static_cast<double>(plan_.first);
     dsp::ChannelFilter::InputTime from = filter.inputTimeOf(first);
@@ -238,61 +259,66 @@ platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
         base + static_cast<double>(to.sample) + to.fraction);
     // Only the recording's own blocks: the estimate counts the rest as empty.
     const std::int64_t length = dsp::dcBlockLength(filter.inputRate);
+    const auto blocks = (static_cast<std::int64_t>(recordingFrames_) + length - 1) / length;
+    const std::int64_t low = std::clamp<std::int64_t>(need.first, 0, blocks);
+    return {low, std::clamp<std::int64_t>(need.last, low, blocks)};
+}
+
+platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
+    const dsp::DcOffset::Blocks need = dcBlocksFor(first, last);
+    const std::int64_t length = dsp::dcBlockLength(plan_.filter.inputRate);
     const auto frames = static_cast<std::int64_t>(recordingFrames_);
-    const std::int64_t low =
-        std::clamp<std::int64_t>(need.first, 0, (frames + length - 1) / length);
-    const std::int64_t high =
-        std::clamp<std::int64_t>(need.last, low, (frames + length - 1) / length);
-    // The blocks are asked for in order: those summed for the block before and needed again stay.
-    const auto kept = static_cast<std::int64_t>(dcSums_.size());
-    if (low < dcFirst_ || low >= dcFirst_ + kept) {
-        dcSums_.clear();
-        dcFirst_ = low;
-    } else {
-        dcSums_.erase(dcSums_.begin(), dcSums_.begin() + (low - dcFirst_));
-        dcFirst_ = low;
+    // Blocks are asked for in order: those before this block's first are done with.
+    if (need.first > dcFirst_) {
+        const auto gone =
+            std::min<std::size_t>(static_cast<std::size_t>(need.first - dcFirst_), dcSums_.size());
+        dcSums_.erase(dcSums_.begin(), dcSums_.begin() + static_cast<std::ptrdiff_t>(gone));
+        dcFirst_ = need.first;
     }
-    const std::int64_t summed = dcFirst_ + static_cast<std::int64_t>(dcSums_.size());
-    dcSums_.resize(static_cast<std::size_t>(std::max(high, summed) - dcFirst_));
-    // Runs of whole blocks go to whichever thread is free; each block's sums are exact, so the
-    // threads do not change them.
-    const std::int64_t run = std::max<std::int64_t>(1, (64 * 1024) / length);
-    std::atomic<std::int64_t> next{summed};
+    if (dcFirst_ + static_cast<std::int64_t>(dcSums_.size()) < need.last) {
+        dcSums_.resize(static_cast<std::size_t>(need.last - dcFirst_));
+    }
+    // A block not all of whose frames the turns read (at the span's edges, or past the filters'
+    // reach) is summed again from the recording, whole.
+    std::vector<std::int64_t> again;
+    for (std::int64_t b = need.first; b < need.last; ++b) {
+        const std::int64_t present = std::min(length, frames - b * length);
+        if (dcSums_[static_cast<std::size_t>(b - dcFirst_)].count != present) {
+            again.push_back(b);
+        }
+    }
+    std::atomic<std::size_t> next{0};
     std::vector<platform::Status> failed(threads_);
     std::function<void(unsigned)> work = [&](unsigned t) {
         std::vector<std::int16_t>& raw = workers_[t]->raw;
-        for (std::int64_t b0 = next.fetch_add(run); b0 < high; b0 = next.fetch_add(run)) {
-            const std::int64_t b1 = std::min(high, b0 + run);
-            const std::int64_t f0 = b0 * length;
-            const std::int64_t f1 = std::min(frames, b1 * length);
-            if (platform::Status read =
-                    readFrames(f0 - static_cast<std::int64_t>(plan_.first),
-                               f1 - static_cast<std::int64_t>(plan_.first), raw);
-                !read) {
+        for (std::size_t i = next.fetch_add(1); i < again.size(); i = next.fetch_add(1)) {
+            const std::int64_t f0 = again[i] * length;
+            const std::int64_t f1 = std::min(frames, f0 + length);
+            const auto first = static_cast<std::int64_t>(plan_.first);
+            if (platform::Status read = readFrames(f0 - first, f1 - first, raw); !read) {
                 failed[t] = read;
                 return;
             }
-            for (std::int64_t b = b0; b < b1; ++b) {
-                const std::int64_t s0 = b * length;
-                const std::int64_t s1 = std::min(frames, s0 + length);
-                dcSums_[static_cast<std::size_t>(b - dcFirst_)] =
-                    dsp::blockSums(raw.data() + 2 * (s0 - f0), static_cast<std::size_t>(s1 - s0));
-            }
+            dcSums_[static_cast<std::size_t>(again[i] - dcFirst_)] =
+                dsp::blockSums(raw.data(), static_cast<std::size_t>(f1 - f0));
         }
     };
-    crew_->run(work);
+    if (!again.empty()) {
+        crew_->run(work);
+    }
     for (const platform::Status& status : failed) {
         if (!status) {
-            dcSums_.clear();
             return status;
         }
     }
-    dc_.emplace(filter.inputRate, dcFirst_, dcSums_);
+    dc_.emplace(plan_.filter.inputRate, need.first,
+                std::span(dcSums_).subspan(static_cast<std::size_t>(need.first - dcFirst_),
+                                           static_cast<std::size_t>(need.last - need.first)));
     return {};
 }
 
-void Extraction::takeOutDc(std::size_t c, std::int64_t first,
-                           std::vector<std::complex<float>>& out) const {
+void Extraction::takeOutDc(std::size_t c, std::int64_t first, std::complex<float>* out,
+                           std::size_t count) const {
     const double gain = dcGains_[c];
     if (std::abs(gain) < 1e-7) {
         return;  // a channel far from the centre: the offset is below a float's rounding there
@@ -300,7 +326,7 @@ void Extraction::takeOutDc(std::size_t c, std::int64_t first,
     const dsp::ChannelFilter& filter = plan_.filter;
     const double rate = filter.inputRate;
     const auto offset = static_cast<double>(plan_.offsets[c]);
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         // The offset less is the offset through the chain: at the output's input time, turned by
         // the shift there, times the chain's response where the shift put it.
         dsp::ChannelFilter::InputTime at = filter.inputTimeOf(first + static_cast<std::int64_t>(i));
@@ -314,28 +340,54 @@ void Extraction::takeOutDc(std::size_t c, std::int64_t first,
 }
 
 void Extraction::make(Block& block) {
-    const std::int64_t k0 = block.first;
-    const std::int64_t k1 = block.last;
-    const std::size_t channels = plan_.offsets.size();
-    block.made.resize(channels);
-    for (std::vector<std::int16_t>& made : block.made) {
-        // A pass that only measures makes no samples, and keeps no room for them.
-        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (k1 - k0)));
-    }
-    std::vector<std::vector<std::uint64_t>> clipped(threads_,
-                                                    std::vector<std::uint64_t>(channels, 0));
+    block.status = {};
+    // With --dc, the offset at an output needs the sums of frames some way past it: the filtering
+    // runs on past the block until its turns have summed them (or there is nothing more).
+    std::int64_t needed = 0;
     if (plan_.dc) {
-        if (platform::Status found = findDc(k0, k1); !found) {
+        const std::int64_t length = dsp::dcBlockLength(plan_.filter.inputRate);
+        needed = dcBlocksFor(block.first, block.last).last * length;
+    }
+    while (static_cast<std::int64_t>(filteredTo_) < block.last ||
+           (plan_.dc && filteredTo_ < plan_.outputFrames && ownedTo_ < needed)) {
+        Filtered next;
+        next.first = static_cast<std::int64_t>(filteredTo_);
+        next.last =
+            static_cast<std::int64_t>(std::min(filteredTo_ + blockFrames_, plan_.outputFrames));
+        if (platform::Status filtered = filter(next); !filtered) {
+            block.status = filtered;
+            return;
+        }
+        filteredTo_ = static_cast<std::uint64_t>(next.last);
+        filtered_.push_back(std::move(next));
+    }
+    if (plan_.dc) {
+        if (platform::Status found = findDc(block.first, block.last); !found) {
             block.status = found;
             return;
         }
     }
-    std::vector<platform::Status> failed(threads_);
+    finish(filtered_.front(), block);
+    filtered_.pop_front();
+}
+
+platform::Status Extraction::filter(Filtered& block) {
+    const std::int64_t k0 = block.first;
+    const std::int64_t k1 = block.last;
+    const std::size_t channels = plan_.offsets.size();
+    block.values.resize(channels);
+    for (std::vector<std::complex<float>>& values : block.values) {
+        values.resize(static_cast<std::size_t>(k1 - k0));
+    }
     const std::int64_t turn = turnFrames_;
-    // Each turn's level apart, summed in the turns' order after: the same for every thread count.
     const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
-    std::vector<double> turnPeak(turns * channels, 0);
-    std::vector<double> turnSquares(turns * channels, 0);
+    std::vector<platform::Status> failed(threads_);
+    // With --dc, each turn's sums of the frames it stands for, [frameOf(q0), frameOf(q1)), by
+    // the offset's blocks they fall in.
+    std::vector<std::vector<std::pair<std::int64_t, dsp::BlockSums>>> sums(plan_.dc ? turns : 0);
+    const std::int64_t length = plan_.dc ? dsp::dcBlockLength(plan_.filter.inputRate) : 1;
+    const auto frames = static_cast<std::int64_t>(recordingFrames_);
+    const auto base = static_cast<std::int64_t>(plan_.first);
     // The block's turns go to whichever thread is free, so that a thread started late or slowed
     // by another program does not hold the others up. A turn is read and filtered with the real
     // samples before it as the filters' history; where it begins depends on the block alone.
@@ -343,7 +395,6 @@ void Extraction::make(Block& block) {
     std::function<void(unsigned)> work = [&](unsigned t) {
         Worker& worker = *workers_[t];
         std::vector<std::int16_t>& raw = worker.raw;
-        std::vector<std::complex<float>>& out = worker.out;
         for (std::int64_t q0 = nextTurn.fetch_add(turn); q0 < k1; q0 = nextTurn.fetch_add(turn)) {
             std::int64_t q1 = std::min(k1, q0 + turn);
             dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
@@ -351,25 +402,108 @@ void Extraction::make(Block& block) {
                 failed[t] = read;
                 return;
             }
-            const auto index = static_cast<std::size_t>((q0 - k0) / turn);
             for (std::size_t c = 0; c < channels; ++c) {
-                worker.chain.run(shifts_[c], raw.data(), q0, q1, out,
-                                 static_cast<std::int64_t>(plan_.first));
+                worker.chain.run(shifts_[c], raw.data(), q0, q1, worker.out, base);
+                std::copy(worker.out.begin(), worker.out.end(),
+                          block.values[c].begin() + (q0 - k0));
+            }
+            if (plan_.dc) {
+                // The frames this turn stands for that it read, within the recording.
+                const std::int64_t from =
+                    std::max({frameOf(q0), need.first + base, std::int64_t{0}});
+                const std::int64_t to =
+                    std::max(from, std::min({frameOf(q1), need.last + base, frames}));
+                auto& mine = sums[static_cast<std::size_t>((q0 - k0) / turn)];
+                for (std::int64_t f = from; f < to;) {
+                    const std::int64_t b = f / length;
+                    const std::int64_t end = std::min(to, (b + 1) * length);
+                    dsp::BlockSums part = dsp::blockSums(raw.data() + 2 * (f - base - need.first),
+                                                         static_cast<std::size_t>(end - f));
+                    // Its places counted from the block's first frame.
+                    for (int i = 0; i < 2; ++i) {
+                        part.moment[i] += (f - b * length) * part.sum[i];
+                    }
+                    mine.emplace_back(b, part);
+                    f = end;
+                }
+            }
+        }
+    };
+    crew_->run(work);
+    for (const platform::Status& status : failed) {
+        if (!status) {
+            return status;
+        }
+    }
+    for (const auto& mine : sums) {
+        for (const auto& [b, part] : mine) {
+            if (b < dcFirst_) {
+                continue;  // before any block still needed
+            }
+            if (b - dcFirst_ >= static_cast<std::int64_t>(dcSums_.size())) {
+                dcSums_.resize(static_cast<std::size_t>(b - dcFirst_ + 1));
+            }
+            dsp::BlockSums& into = dcSums_[static_cast<std::size_t>(b - dcFirst_)];
+            for (int i = 0; i < 2; ++i) {
+                into.sum[i] += part.sum[i];
+                into.moment[i] += part.moment[i];
+            }
+            into.count += part.count;
+        }
+    }
+    if (plan_.dc) {
+        ownedTo_ = std::max(ownedTo_, frameOf(k1));
+    }
+    return {};
+}
+
+void Extraction::finish(Filtered& filtered, Block& block) {
+    const std::int64_t k0 = filtered.first;
+    const std::int64_t k1 = filtered.last;
+    const std::size_t channels = plan_.offsets.size();
+    if (giving_ == Giving::values) {
+        block.values = std::move(filtered.values);
+        block.clipped.assign(channels, 0);
+        block.peak.assign(channels, 0);
+        block.squares.assign(channels, 0);
+        return;
+    }
+    block.made.resize(channels);
+    for (std::vector<std::int16_t>& made : block.made) {
+        // A pass that only measures makes no samples, and keeps no room for them.
+        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (k1 - k0)));
+    }
+    const std::int64_t turn = turnFrames_;
+    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
+    std::vector<std::uint64_t> turnClipped(turns * channels, 0);
+    // Each turn's level apart, summed in the turns' order after: the same for every thread count.
+    std::vector<double> turnPeak(turns * channels, 0);
+    std::vector<double> turnSquares(turns * channels, 0);
+    std::atomic<std::size_t> nextTurn{0};
+    std::function<void(unsigned)> work = [&](unsigned t) {
+        Worker& worker = *workers_[t];
+        for (std::size_t index = nextTurn.fetch_add(1); index < turns;
+             index = nextTurn.fetch_add(1)) {
+            const std::int64_t q0 = k0 + static_cast<std::int64_t>(index) * turn;
+            const std::int64_t q1 = std::min(k1, q0 + turn);
+            for (std::size_t c = 0; c < channels; ++c) {
+                std::complex<float>* out = filtered.values[c].data() + (q0 - k0);
+                const auto count = static_cast<std::size_t>(q1 - q0);
                 if (plan_.dc) {
-                    takeOutDc(c, q0, out);
+                    takeOutDc(c, q0, out, count);
                 }
                 const auto gain = static_cast<float>(plan_.gains[c]);
                 if (!measuring_) {
-                    clipped[t][c] += worker.kernel.samples(
-                        reinterpret_cast<const float*>(out.data()), 2 * out.size(), gain,
-                        block.made[c].data() + 2 * (q0 - k0));
+                    turnClipped[index * channels + c] =
+                        worker.kernel.samples(reinterpret_cast<const float*>(out), 2 * count, gain,
+                                              block.made[c].data() + 2 * (q0 - k0));
                 }
                 double peak = 0;
                 double squares = 0;
                 const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
                 const std::int64_t to = std::clamp(measuredLast_, from, q1);
                 for (std::int64_t i = from; i < to; ++i) {
-                    const std::complex<float> z = out[static_cast<std::size_t>(i - q0)];
+                    const std::complex<float> z = out[i - q0];
                     for (float x : {z.real(), z.imag()}) {
                         double v = static_cast<double>(x * gain);
                         peak = std::max(peak, std::abs(v));
@@ -381,23 +515,13 @@ void Extraction::make(Block& block) {
             }
         }
     };
-
     crew_->run(work);
-    block.status = {};
-    for (const platform::Status& status : failed) {
-        if (!status) {
-            block.status = status;
-            break;
-        }
-    }
     block.clipped.assign(channels, 0);
     block.peak.assign(channels, 0);
     block.squares.assign(channels, 0);
     for (std::size_t c = 0; c < channels; ++c) {
-        for (unsigned t = 0; t < threads_; ++t) {
-            block.clipped[c] += clipped[t][c];
-        }
         for (std::size_t i = 0; i < turns; ++i) {
+            block.clipped[c] += turnClipped[i * channels + c];
             block.peak[c] = std::max(block.peak[c], turnPeak[i * channels + c]);
             block.squares[c] += turnSquares[i * channels + c];
         }
@@ -419,7 +543,10 @@ platform::Status Extraction::produce() {
     if (!ahead_.status) {
         return ahead_.status;
     }
-    for (std::size_t c = 0; c < sources_.size(); ++c) {
+    if (giving_ == Giving::values) {
+        given_ = std::move(ahead_.values.front());
+    }
+    for (std::size_t c = 0; giving_ == Giving::samples && c < sources_.size(); ++c) {
         sources_[c]->add(ahead_.made[c]);
         sources_[c]->clipped += ahead_.clipped[c];
         sources_[c]->peak = std::max(sources_[c]->peak, ahead_.peak[c]);

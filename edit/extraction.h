@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,8 +24,11 @@ namespace edit {
 // bytes are the same for every thread count.
 class Extraction {
   public:
+    // What the channels give: 16-bit samples for a file, or their values as they come from the
+    // filters (no gain, no DC taken out, no rounding) for a demodulator.
+    enum class Giving { samples, values };
     Extraction(platform::Source& recording, const wav::Recording& loaded, const ExtractPlan& plan,
-               unsigned threads);
+               unsigned threads, Giving giving = Giving::samples);
     ~Extraction();
     Extraction(const Extraction&) = delete;
     Extraction& operator=(const Extraction&) = delete;
@@ -44,6 +48,8 @@ class Extraction {
     Level level(std::size_t k) const;
     // Makes every block of every channel, keeping none of it: a first pass that finds the levels.
     platform::Status runThrough();
+    // Giving values: channel 0's next block of them, in order; none once all are given.
+    platform::Status nextValues(std::vector<std::complex<float>>& values);
     // The bytes the channels hold for their reader: about a block each, whatever the recording's
     // length (and none for a channel abandoned).
     std::uint64_t held() const;
@@ -60,23 +66,41 @@ class Extraction {
         std::vector<std::uint64_t> clipped;           // and their values limited
         std::vector<double> peak;                     // and their level
         std::vector<double> squares;
+        std::vector<std::vector<std::complex<float>>> values;  // giving values: the values
         platform::Status status;
+    };
+    // Outputs [first, last) of every channel as the filters give them.
+    struct Filtered {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::vector<std::vector<std::complex<float>>> values;
     };
     // Fills every channel's samples with the next block; a read error of the recording is kept.
     platform::Status produce();
     // The block from next_ on, begun on a thread of its own.
     void makeNext();
-    // `block` made on every thread.
+    // `block` made on every thread: filtered (with --dc, on past it as far as its offset needs),
+    // then finished.
     void make(Block& block);
+    // The outputs `block` names, filtered on every thread; with --dc, each turn adds the sums of
+    // the recording's frames it stands for to the offset's blocks.
+    platform::Status filter(Filtered& block);
+    // Gain, DC offset, level and rounding, on every thread.
+    void finish(Filtered& filtered, Block& block);
     // Frames [first, last) from the span's first, zeros outside the recording, into `raw`; I and
     // Q exchanged where the plan says.
     platform::Status readFrames(std::int64_t first, std::int64_t last,
                                 std::vector<std::int16_t>& raw);
-    // The DC offset over outputs [first, last) of the block made next, from the sums of the
-    // blocks it needs: those not yet summed are read, on every thread.
+    // The recording's frame of output k's time (its whole frames).
+    std::int64_t frameOf(std::int64_t k) const;
+    // The offset's blocks that outputs [first, last) need, within the recording.
+    dsp::DcOffset::Blocks dcBlocksFor(std::int64_t first, std::int64_t last) const;
+    // The DC offset over outputs [first, last): the sums the filters' turns did not complete
+    // (where their reads did not reach) are read again, on every thread.
     platform::Status findDc(std::int64_t first, std::int64_t last);
-    // Channel c's outputs from `first` less what the DC offset makes of them there.
-    void takeOutDc(std::size_t c, std::int64_t first, std::vector<std::complex<float>>& out) const;
+    // Channel c's `count` outputs from `first`, less what the DC offset makes of them there.
+    void takeOutDc(std::size_t c, std::int64_t first, std::complex<float>* out,
+                   std::size_t count) const;
 
     platform::Source& recording_;
     const ExtractPlan& plan_;
@@ -94,6 +118,7 @@ class Extraction {
     // estimate, and each channel's response to the offset where its shift puts it.
     std::int64_t dcFirst_ = 0;
     std::vector<dsp::BlockSums> dcSums_;
+    std::int64_t ownedTo_ = 0;  // the recording's frames up to here are summed, where read
     std::optional<dsp::DcOffset> dc_;
     std::vector<double> dcGains_;
     // A thread's filters and buffers, kept from block to block: buffers freed and made again on
@@ -109,6 +134,10 @@ class Extraction {
     std::vector<std::unique_ptr<Worker>> workers_;  // one a thread
     std::vector<std::unique_ptr<ChannelSource>> sources_;
     std::unique_ptr<ThreadCrew> crew_;
+    Giving giving_;
+    std::deque<Filtered> filtered_;           // filtered and not yet finished, in order
+    std::uint64_t filteredTo_ = 0;            // the first output not yet filtered
+    std::vector<std::complex<float>> given_;  // giving values: the block nextValues hands on
     Block ahead_;
     std::thread making_;  // making ahead_
 };

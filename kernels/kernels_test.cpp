@@ -12,6 +12,7 @@
 
 #include "kernels/deinterleave.h"
 #include "kernels/fir.h"
+#include "kernels/frame_sums.h"
 #include "kernels/rotate.h"
 #include "kernels/to_s16.h"
 
@@ -206,6 +207,41 @@ TEST(Kernels, EachToS16RoundsHalfAwayFromZeroAndCountsWhatItLimits) {
                 EXPECT_EQ(variant.run(in.data(), count, c.gain, out.data()), c.limited ? count : 0u)
                     << variant.name;
                 EXPECT_EQ(out, std::vector<std::int16_t>(count, c.sample)) << variant.name;
+            }
+        }
+    }
+}
+
+// Every variant's sums equal the plain one's, exactly, for runs of every length around the
+// vector steps and runs, at full scale (where 32 bits would overflow) and at random.
+TEST(Kernels, EachFrameSumsIsExact) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    std::vector<std::int16_t> noise(2 * 3000);
+    for (std::int16_t& x : noise) {
+        x = static_cast<std::int16_t>(value(random));
+    }
+    std::vector<std::int16_t> loud(2 * 3000, -32768);
+    EXPECT_EQ(frameSumsVariants().front().name, "plain");
+    for (const std::vector<std::int16_t>* iq : {&noise, &loud}) {
+        for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 511u, 512u, 513u, 1024u, 1031u, 3000u}) {
+            std::int64_t plain[4];
+            frameSumsVariants().front().run(iq->data(), count, plain);
+            std::int64_t expected[4] = {0, 0, 0, 0};
+            for (std::size_t n = 0; n < count; ++n) {
+                expected[0] += (*iq)[2 * n];
+                expected[1] += (*iq)[2 * n + 1];
+                expected[2] += static_cast<std::int64_t>(n) * (*iq)[2 * n];
+                expected[3] += static_cast<std::int64_t>(n) * (*iq)[2 * n + 1];
+            }
+            for (const FrameSumsVariant& variant : frameSumsVariants()) {
+                SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(count) + " frames");
+                std::int64_t sums[4];
+                variant.run(iq->data(), count, sums);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_EQ(sums[k], expected[k]) << k;
+                    EXPECT_EQ(sums[k], plain[k]) << k;
+                }
             }
         }
     }
