@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -498,6 +499,83 @@ TEST(LargeExport, AnArchiveOfNineGibibytes) {
     const std::uint64_t data = 4 * 512;
     EXPECT_EQ(readAt(out, data, 4096), first);
     EXPECT_EQ(readAt(out, data + LENGTH - 4096, 4096), last);
+}
+
+// A sparse RF64 recording of 5 GiB at 2.048 Msps, a tone in its first and last second, taken to
+// 48 kHz (3/128): the output has frames × 3 ÷ 128 frames, and the tone is at its level and in
+// phase at both ends, where output frame k stands for input frame k × 128 ÷ 3, computed here in
+// integers.
+TEST(LargeExtract, FiveGibibytesToFortyEightKilohertzInPlaceAndInPhase) {
+    constexpr std::uint64_t LENGTH = 5 * GIB;
+    constexpr std::uint32_t RATE = 2'048'000;
+    constexpr std::int64_t TONE = 2'500;  // from the channel's centre, 300 kHz up
+    constexpr std::uint64_t FRAMES = LENGTH / 4;
+    Scratch scratch;
+    SKIP_OR_FAIL_WITHOUT_ROOM(scratch, GIB);
+    const wav::Milliseconds start{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
+    const std::vector<std::uint8_t> header =
+        wav::buildWaveHeader(LENGTH, {137'500'000, RATE},
+                             {wav::toSystemTime(start),
+                              wav::toSystemTime(wav::instantAfterFrames(start, FRAMES, RATE))});
+    // The tone's phase at input frame n, in turns: (300 kHz + TONE) × n ÷ RATE, in integers.
+    auto toneAt = [](std::uint64_t n) {
+        const std::uint64_t turn = (300'000 + TONE) * (n % RATE) % RATE;
+        return 2 * std::acos(-1.0) * static_cast<double>(turn) / RATE;
+    };
+    {
+        std::ofstream file(scratch.path("big.wav"), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header.data()),
+                   static_cast<std::streamsize>(header.size()));
+        for (std::uint64_t first : {std::uint64_t{0}, FRAMES - RATE}) {
+            std::string second;
+            for (std::uint64_t n = first; n < first + RATE; ++n) {
+                for (double part : {std::cos(toneAt(n)), std::sin(toneAt(n))}) {
+                    auto v = static_cast<std::int16_t>(std::lround(20000 * part));
+                    second += static_cast<char>(v & 0xFF);
+                    second += static_cast<char>((v >> 8) & 0xFF);
+                }
+            }
+            file.seekp(static_cast<std::streamoff>(RF64_HEADER + 4 * first));
+            file << second;
+        }
+    }
+    std::filesystem::resize_file(scratch.path("big.wav"), RF64_HEADER + LENGTH);
+    testing_support::RunResult result =
+        scratch.runEdit({"extract", "big.wav", "--offset", "300k", "--width", "40k", "--rate",
+                         "48000", "-o", "ch.wav"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::uint64_t outputs = FRAMES * 3 / 128;
+    EXPECT_EQ(result.output.substr(0, result.output.find("; ")),
+              "ch.wav: 2026-12-22T00:00:00.000Z to 2026-12-22T00:10:55.360Z, " +
+                  std::to_string(outputs) + " frames, RIFF");
+    ASSERT_EQ(std::filesystem::file_size(scratch.path("ch.wav")), 218 + 4 * outputs);
+    std::ifstream out(scratch.path("ch.wav"), std::ios::binary);
+    for (std::uint64_t k0 : {std::uint64_t{1'000}, outputs - 2'000}) {
+        out.seekg(static_cast<std::streamoff>(218 + 4 * k0));
+        std::string frames(4 * 1'000, '\0');
+        out.read(frames.data(), static_cast<std::streamsize>(frames.size()));
+        double worstLevel = 0;
+        double worstPhase = 0;
+        for (std::uint64_t i = 0; i < 1'000; ++i) {
+            auto value = [&](std::size_t at) {
+                return static_cast<double>(
+                    static_cast<std::int16_t>(static_cast<std::uint8_t>(frames[at]) |
+                                              static_cast<std::uint8_t>(frames[at + 1]) << 8));
+            };
+            const std::complex<double> z(value(4 * i), value(4 * i + 2));
+            // Input time (k0 + i) × 128 ÷ 3: the tone's turn there, the fraction exact.
+            const std::uint64_t k = k0 + i;
+            const std::uint64_t whole = k * 128 / 3;
+            const double fraction = static_cast<double>(k * 128 % 3) / 3;
+            const double sent =
+                2 * std::acos(-1.0) *
+                (static_cast<double>(TONE * (whole % RATE) % RATE) + TONE * fraction) / RATE;
+            worstLevel = std::max(worstLevel, std::abs(20 * std::log10(std::abs(z) / 20000)));
+            worstPhase = std::max(worstPhase, std::abs(std::arg(z * std::polar(1.0, -sent))));
+        }
+        EXPECT_LT(worstLevel, 0.05) << "from output frame " << k0;
+        EXPECT_LT(worstPhase, 0.001) << "from output frame " << k0;
+    }
 }
 
 }  // namespace
