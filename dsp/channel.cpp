@@ -89,8 +89,8 @@ ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double
 }
 
 ChannelFilter designChannelAt(std::uint32_t inputRate, std::uint32_t outputRate, double width,
-                              double attenuationDb) {
-    if (inputRate % outputRate == 0) {
+                              double attenuationDb, bool halfLate) {
+    if (inputRate % outputRate == 0 && !halfLate) {
         return designChannel(inputRate, inputRate / outputRate, width, attenuationDb);
     }
     unsigned decimation = inputRate / outputRate;
@@ -106,8 +106,17 @@ ChannelFilter designChannelAt(std::uint32_t inputRate, std::uint32_t outputRate,
     // before it would only repeat its work.
     const std::uint32_t staged = inputRate / decimation;
     const std::uint32_t common = std::gcd(staged, outputRate);
-    filter.resampler = designResampler(staged, outputRate / common, staged / common, width / 2,
-                                       channelStop(outputRate, width), attenuationDb);
+    std::uint32_t up = outputRate / common;
+    std::uint32_t down = staged / common;
+    std::uint32_t offset = 0;
+    if (halfLate) {
+        // Half an input sample is 1 ÷ (2 × decimation) of a staged one: the ratio in those parts.
+        up *= 2 * decimation;
+        down *= 2 * decimation;
+        offset = up / (2 * decimation);
+    }
+    filter.resampler = designResampler(staged, up, down, width / 2, channelStop(outputRate, width),
+                                       attenuationDb, offset);
     return filter;
 }
 

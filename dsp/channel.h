@@ -52,8 +52,10 @@ ChannelFilter designChannel(std::uint32_t inputRate, unsigned decimation, double
 // A channel at any rate from 1.2 × width up to the input's: the whole-factor stages down to the
 // rate nearest above it that they reach, then a resampler to it, which is down from where the
 // output folds into the band (or 0.7 × width out) and wherever its images land there.
+// With `halfLate`, each input sample stands for the instant half a sample before its place (a
+// phase difference of two samples, say), and the outputs are taken at their own instants.
 ChannelFilter designChannelAt(std::uint32_t inputRate, std::uint32_t outputRate, double width,
-                              double attenuationDb = 100);
+                              double attenuationDb = 100, bool halfLate = false);
 
 // Where the channel's filter is down: 0.7 × width from the centre, or nearer where the output
 // rate would fold the band into itself sooner.

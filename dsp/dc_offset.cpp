@@ -11,14 +11,13 @@ namespace {
 
 constexpr double BLOCKS_A_SECOND = 400;
 // The low-pass at the blocks' rate: its passband ripple is what is left of a drift below 1 Hz
-// (70 dB, with the windows' own droop under 60 dB in all); down from 50 Hz.
+// (70 dB, with the windows' own droop under 60 dB in all).
 constexpr double PASS_HZ = 1;
-constexpr double STOP_HZ = 50;
 constexpr double ATTENUATION_DB = 70;
 
-std::vector<double> blockLowPass(std::uint32_t rate) {
+std::vector<double> blockLowPass(std::uint32_t rate, double stopHz) {
     double blockRate = static_cast<double>(rate) / static_cast<double>(dcBlockLength(rate));
-    return lowPass(PASS_HZ, STOP_HZ, ATTENUATION_DB, blockRate);
+    return lowPass(PASS_HZ, stopHz, ATTENUATION_DB, blockRate);
 }
 
 }  // namespace
@@ -31,15 +30,26 @@ BlockSums blockSums(const std::int16_t* iq, std::size_t count) {
     std::int64_t sums[4];
     kernels::frameSums()(iq, count, sums);
     BlockSums block;
-    block.sum[0] = sums[0];
-    block.sum[1] = sums[1];
-    block.moment[0] = sums[2];
-    block.moment[1] = sums[3];
+    block.sum[0] = static_cast<double>(sums[0]);
+    block.sum[1] = static_cast<double>(sums[1]);
+    block.moment[0] = static_cast<double>(sums[2]);
+    block.moment[1] = static_cast<double>(sums[3]);
     block.count = static_cast<std::int64_t>(count);
     return block;
 }
 
-DcOffset::DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const BlockSums> blocks)
+BlockSums blockSums(const float* values, std::size_t count) {
+    BlockSums block;
+    block.count = static_cast<std::int64_t>(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        block.sum[0] += values[n];
+        block.moment[0] += static_cast<double>(n) * values[n];
+    }
+    return block;
+}
+
+DcOffset::DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const BlockSums> blocks,
+                   double stopHz)
     : length_(dcBlockLength(rate)), first_(firstBlock - 1) {
     const std::int64_t b = length_;
     const BlockSums none;
@@ -60,8 +70,8 @@ DcOffset::DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const 
         const BlockSums& two = block(k + 1);
         double parts[2];
         for (int c = 0; c < 2; ++c) {
-            parts[c] = static_cast<double>(one.moment[c] + one.sum[c]) +
-                       static_cast<double>((b - 1) * two.sum[c] - two.moment[c]);
+            parts[c] = (one.moment[c] + one.sum[c]) +
+                       (static_cast<double>(b - 1) * two.sum[c] - two.moment[c]);
         }
         const std::int64_t n1 = one.count;
         const std::int64_t n2 = two.count;
@@ -71,7 +81,7 @@ DcOffset::DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const 
         mean[w] = present[w] ? std::complex<double>(parts[0], parts[1]) / weight : 0.0;
     }
     // The low-pass over the windows there are, its taps weighed again where some are missing.
-    const std::vector<double> taps = blockLowPass(rate);
+    const std::vector<double> taps = blockLowPass(rate, stopHz);
     const auto half = static_cast<std::int64_t>((taps.size() - 1) / 2);
     estimate_.resize(windows);
     for (std::size_t w = 0; w < windows; ++w) {
@@ -106,9 +116,9 @@ std::complex<double> DcOffset::at(double time) const {
     return estimate_[i] + between * (estimate_[i + 1] - estimate_[i]);
 }
 
-DcOffset::Blocks DcOffset::blocksFor(std::uint32_t rate, double first, double last) {
+DcOffset::Blocks DcOffset::blocksFor(std::uint32_t rate, double first, double last, double stopHz) {
     const std::int64_t b = dcBlockLength(rate);
-    const auto reach = static_cast<std::int64_t>((blockLowPass(rate).size() - 1) / 2) + 3;
+    const auto reach = static_cast<std::int64_t>((blockLowPass(rate, stopHz).size() - 1) / 2) + 3;
     return {static_cast<std::int64_t>(std::floor(first / static_cast<double>(b))) - reach,
             static_cast<std::int64_t>(std::floor(last / static_cast<double>(b))) + reach + 1};
 }

@@ -14,10 +14,11 @@
 
 namespace dsp {
 
-// One block's sums, exact: of I and of Q, and of each times its place in the block.
+// One block's sums: of I and of Q, and of each times its place in the block. Of 16-bit samples
+// they are whole numbers well below 2^53, exact in a double however they are added up.
 struct BlockSums {
-    std::int64_t sum[2] = {0, 0};
-    std::int64_t moment[2] = {0, 0};
+    double sum[2] = {0, 0};
+    double moment[2] = {0, 0};
     std::int64_t count = 0;  // the samples present: a block past the recording's end has fewer
 };
 
@@ -25,12 +26,19 @@ struct BlockSums {
 std::int64_t dcBlockLength(std::uint32_t rate);
 // The sums of `count` 16-bit I/Q samples, the block's first to its last present.
 BlockSums blockSums(const std::int16_t* iq, std::size_t count);
+// The same of real values (an envelope, say), in I's place.
+BlockSums blockSums(const float* values, std::size_t count);
+
+// Where the low-pass at the blocks' rate is down: DC_STOP_HZ for a DC offset; lower for the
+// carrier of AM, which is the mean of its envelope.
+inline constexpr double DC_STOP_HZ = 50;
 
 class DcOffset {
   public:
     // From the sums of blocks firstBlock, firstBlock + 1, ... (block b holds the recording's
     // samples from b × dcBlockLength on); a block not given counts as one with no samples.
-    DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const BlockSums> blocks);
+    DcOffset(std::uint32_t rate, std::int64_t firstBlock, std::span<const BlockSums> blocks,
+             double stopHz = DC_STOP_HZ);
 
     // The offset at `time`, in samples from the recording's first.
     std::complex<double> at(double time) const;
@@ -40,7 +48,8 @@ class DcOffset {
         std::int64_t first;
         std::int64_t last;  // past the last
     };
-    static Blocks blocksFor(std::uint32_t rate, double first, double last);
+    static Blocks blocksFor(std::uint32_t rate, double first, double last,
+                            double stopHz = DC_STOP_HZ);
 
   private:
     std::int64_t length_;  // samples a block

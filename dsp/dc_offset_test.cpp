@@ -101,8 +101,8 @@ TEST(DcOffset, TheBlocksItNamesAreAllItNeeds) {
         s.count = b;
         s.sum[0] = (k * 7919) % 50'000 - 25'000;
         s.sum[1] = (k * 104'729) % 30'000;
-        s.moment[0] = s.sum[0] * (b / 3);
-        s.moment[1] = s.sum[1] * (b / 2);
+        s.moment[0] = s.sum[0] * static_cast<double>(b / 3);
+        s.moment[1] = s.sum[1] * static_cast<double>(b / 2);
         all.push_back(s);
     }
     DcOffset whole(RATE, 0, all);

@@ -33,12 +33,12 @@ struct Kernel {
 }  // namespace
 
 Resampler::Position Resampler::at(std::int64_t k) const {
-    // k = q × up + r: k × down = q × down × up + r × down, and r × down < 2^62.
+    // k = q × up + r: k × down = q × down × up + r × down, and r × down + offset < 2^62.
     const auto u = static_cast<std::int64_t>(up);
     const auto d = static_cast<std::int64_t>(down);
     const std::int64_t q = k / u;
-    const std::int64_t r = k % u;
-    return {q * d + r * d / u, static_cast<std::uint32_t>(r * d % u)};
+    const std::int64_t r = k % u * d + offset;
+    return {q * d + r / u, static_cast<std::uint32_t>(r % u)};
 }
 
 Resampler::Range Resampler::need(std::int64_t first, std::int64_t last) const {
@@ -90,7 +90,7 @@ void Resampler::run(const std::complex<float>* in, std::int64_t first, std::int6
 }
 
 Resampler designResampler(double rate, std::uint32_t up, std::uint32_t down, double passEdge,
-                          double stopEdge, double attenuationDb) {
+                          double stopEdge, double attenuationDb, std::uint32_t offset) {
     const double margin = attenuationDb + WINDOW_MARGIN_DB;
     Kernel kernel{(passEdge + stopEdge) / 2 / rate,
                   kaiserTaps(margin, (stopEdge - passEdge) / rate) / 2, kaiserBeta(margin)};
@@ -116,6 +116,7 @@ Resampler designResampler(double rate, std::uint32_t up, std::uint32_t down, dou
     Resampler resampler;
     resampler.up = up;
     resampler.down = down;
+    resampler.offset = offset;
     resampler.reach = static_cast<std::int64_t>(std::ceil(kernel.half));
     resampler.length = static_cast<std::size_t>(2 * resampler.reach + 1);
     resampler.rows = up <= MOST_TABLE_FLOATS / (2 * resampler.length)

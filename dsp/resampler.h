@@ -16,6 +16,8 @@ namespace dsp {
 struct Resampler {
     std::uint32_t up = 1;
     std::uint32_t down = 1;
+    // Output k stands for input time (k × down + offset) ÷ up: a start offset in parts of up.
+    std::uint32_t offset = 0;
     std::int64_t reach = 0;  // output k meets input samples sampleOf(k) - reach .. + reach
     std::size_t length = 0;  // taps a row: 2 × reach + 1
     std::uint32_t rows = 0;  // the grid: rows + 1 rows, row r for phase r ÷ rows
@@ -25,11 +27,11 @@ struct Resampler {
     // Shared by every thread's chain: it can be some megabytes.
     std::shared_ptr<const std::vector<float>> table;
 
-    bool resamples() const { return up != down; }
+    bool resamples() const { return up != down || offset != 0; }
 
     struct Position {
-        std::int64_t sample;  // floor(k × down ÷ up)
-        std::uint32_t phase;  // k × down mod up
+        std::int64_t sample;  // floor((k × down + offset) ÷ up)
+        std::uint32_t phase;  // (k × down + offset) mod up
     };
     // Exact for any k ≥ 0, without a product that could overflow.
     Position at(std::int64_t k) const;
@@ -54,6 +56,6 @@ struct Resampler {
 // `attenuationDb` down from stopEdge Hz out, images included; its length from Kaiser's estimate,
 // lengthened until the measured response holds.
 Resampler designResampler(double rate, std::uint32_t up, std::uint32_t down, double passEdge,
-                          double stopEdge, double attenuationDb);
+                          double stopEdge, double attenuationDb, std::uint32_t offset = 0);
 
 }  // namespace dsp

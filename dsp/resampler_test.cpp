@@ -17,14 +17,17 @@ struct Case {
     double width;
     std::uint32_t up;  // what the resampler's ratio must be, in lowest terms
     std::uint32_t down;
+    bool halfLate = false;  // the input's samples half a sample late, as a phase difference's
 };
 
 // The common radios' rates to the rates decoders ask for, one with no whole-factor stage before
-// it, and one whose phases are too many to keep (the taps between two rows of a grid).
+// it, one whose phases are too many to keep (the taps between two rows of a grid), and inputs
+// half a sample late at the same rate and at a whole factor.
 const Case CASES[] = {
     {2'048'000, 48'000, 40'000, 15, 16},         {2'400'000, 11'025, 9'000, 147, 160},
     {2'500'000, 48'000, 40'000, 24, 25},         {2'048'000, 1'500'000, 1'000'000, 375, 512},
-    {2'400'000, 48'001, 40'000, 48'001, 50'000},
+    {2'400'000, 48'001, 40'000, 48'001, 50'000}, {48'000, 48'000, 12'500, 2, 2, true},
+    {240'000, 48'000, 30'000, 10, 10, true},
 };
 
 // A tone of amplitude 30000 at `f` Hz from the channel's centre (412.5 kHz up), through the shift
@@ -78,7 +81,7 @@ double db(double gain) {
 TEST(Resampler, AnyRatePassesTheBandInPhaseAndNothingLandsInIt) {
     for (const Case& c : CASES) {
         SCOPED_TRACE(std::to_string(c.rate) + " to " + std::to_string(c.output));
-        ChannelFilter filter = designChannelAt(c.rate, c.output, c.width);
+        ChannelFilter filter = designChannelAt(c.rate, c.output, c.width, 100, c.halfLate);
         ASSERT_EQ(filter.outputRate(), c.output);
         EXPECT_EQ(filter.resampler.up, c.up);
         EXPECT_EQ(filter.resampler.down, c.down);

@@ -18,7 +18,8 @@ std::string hz(std::int64_t value) {
     return std::to_string(value) + " Hz";
 }
 
-// What the line says of a recording whose data does not end where its header says.
+}  // namespace
+
 std::string dataRemark(const wav::Recording& recording) {
     const wav::DataChunk& data = *recording.report.data;
     if (data.beyond > 0) {
@@ -31,8 +32,6 @@ std::string dataRemark(const wav::Recording& recording) {
     }
     return "";
 }
-
-}  // namespace
 
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width) {
     std::vector<std::uint32_t> rates;

@@ -55,6 +55,10 @@ struct ExtractPlan {
 // 1.2 × width up to the recording's is allowed.
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width);
 
+// What the line says of a recording whose data does not end where its header says ("" where it
+// does).
+std::string dataRemark(const wav::Recording& recording);
+
 platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
                                                      const ExtractOptions& options);
 

@@ -421,7 +421,7 @@ platform::Status Extraction::filter(Filtered& block) {
                                                          static_cast<std::size_t>(end - f));
                     // Its places counted from the block's first frame.
                     for (int i = 0; i < 2; ++i) {
-                        part.moment[i] += (f - b * length) * part.sum[i];
+                        part.moment[i] += static_cast<double>(f - b * length) * part.sum[i];
                     }
                     mine.emplace_back(b, part);
                     f = end;

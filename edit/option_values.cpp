@@ -1,6 +1,7 @@
 #include "edit/option_values.h"
 
 #include <cmath>
+#include <thread>
 
 #include "edit/command_line.h"
 #include "edit/import.h"
@@ -143,6 +144,19 @@ OptionValue<wav::SampleFormat> typeValue(const std::string& text) {
         return *type;
     }
     return wrong<wav::SampleFormat>("not a type of I/Q samples: " + text);
+}
+
+OptionValue<unsigned> threadsGiven(const Command& command) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<std::string> text = command.value("--threads");
+    if (!text) {
+        return cores;
+    }
+    OptionValue<unsigned> count = threadsValue(*text);
+    if (!count) {
+        return count;
+    }
+    return std::min(*count, cores);
 }
 
 }  // namespace edit

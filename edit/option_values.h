@@ -23,6 +23,9 @@ OptionValue<std::int64_t> offsetValue(const std::string& text);      // whole he
 OptionValue<std::uint64_t> sizeValue(const std::string& text);       // 4G, 2000M, 512K, bytes
 OptionValue<Decimal> secondsValue(const std::string& text);
 OptionValue<unsigned> threadsValue(const std::string& text);  // at least 1
+struct Command;
+// --threads N where it is given, at most the cores there are; every core where it is not.
+OptionValue<unsigned> threadsGiven(const Command& command);
 
 // --gain: decibels, or "auto".
 struct Gain {

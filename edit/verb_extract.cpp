@@ -102,15 +102,11 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
     if (auto span = spanValues(command, "extract", options.from, options.to); !span) {
         return platform::unexpected(span.error());
     }
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    request.threads = cores;
-    if (std::optional<std::string> text = command.value("--threads")) {
-        OptionValue<unsigned> count = threadsValue(*text);
-        if (!count) {
-            return platform::unexpected(count.error());
-        }
-        request.threads = std::min(*count, cores);
+    OptionValue<unsigned> threads = threadsGiven(command);
+    if (!threads) {
+        return platform::unexpected(threads.error());
     }
+    request.threads = *threads;
     return request;
 }
 

@@ -120,6 +120,34 @@ const VerbRow VERBS[] = {
      "         --threads N (default: every core, at most 32) gives the same bytes for every N\n",
      "capwav-edit extract pass.wav --centre 137.9125M --width 40k",
      runExtract},
+    {"demod",
+     "demod FILE (--centre FREQ | --offset HZ) --mode MODE [--width HZ] [--rate RATE]\n"
+     "                         [--deviation HZ] [--deemphasis US] [--gain DB] [--from FROM]\n"
+     "                         [--to TO] [--threads N] [-o OUT]",
+     1,
+     1,
+     "a file",
+     {{"--centre", "FREQ", "the channel at FREQ (the recording's centre must be known)"},
+      {"--offset", "HZ", "the channel HZ from the recording's centre, signed"},
+      {"--mode", "MODE", "fm, wfm (broadcast FM, mono), am, usb or lsb (needed)"},
+      {"--width", "HZ", "the band kept: fm 12.5k, wfm 200k, am 10k, usb and lsb 3k"},
+      {"--rate", "RATE", "the audio's rate (default 48000), ≥ 2.4 × its band's top"},
+      {"--deviation", "HZ", "fm and wfm: the deviation at half scale (5k, 75k)"},
+      {"--deemphasis", "US", "fm and wfm: the de-emphasis in µs, 0 for none (0, 50)"},
+      {"--gain", "DB", "decibels after demodulation"},
+      {"--from", "FROM", "the span's start, as cut takes it"},
+      {"--to", "TO", "the span's end, as cut takes it"},
+      {"--threads", "N", "threads to filter on (default: every core, at most 32)"},
+      {"-o", "OUT", "the output's name"}},
+     "  demod demodulates a channel to a mono 16-bit audio WAV (the plain 44-byte header,\n"
+     "         then a LIST chunk with the start and what it is), NAME.FREQHz.MODE.wav beside\n"
+     "         FILE (NAME.channel1.MODE.wav without a centre, or OUT), its time kept: audio\n"
+     "         frame k stands for input frame k × R ÷ RATE, and the file's modification time\n"
+     "         is its stop; fm and wfm: the frequency, +deviation at half scale, then the\n"
+     "         de-emphasis; am: the envelope less its carrier, 100 % at half scale; usb and\n"
+     "         lsb: the sideband upright, the carrier at 0 Hz\n",
+     "capwav-edit demod pass.wav --centre 137.62M --mode fm --width 34k --deviation 17k",
+     runDemod},
     {"export",
      "export FILE [--sigmf | --archive] [--type TYPE] [--from FROM] [--to TO] [-o OUT]",
      1,

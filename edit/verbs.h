@@ -37,6 +37,7 @@ int runPlain(const Command& command, Run& run);
 int runMend(const Command& command, Run& run);
 int runImport(const Command& command, Run& run);
 int runExtract(const Command& command, Run& run);
+int runDemod(const Command& command, Run& run);
 int runExport(const Command& command, Run& run);
 
 }  // namespace edit
