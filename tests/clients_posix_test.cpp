@@ -2,7 +2,10 @@
 // why, where its client is not installed (.ci/run installs them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
@@ -83,6 +86,75 @@ TEST(Clients, Rtl433DecodesTheExportsAsTheCapture) {
     ASSERT_EQ(original, std::vector<std::string>(3, "{16}b38f"));
     EXPECT_EQ(decodedBy433(scratch, "pass_20261222_080000Z_433920000Hz_250000sps.cu8"), original);
     EXPECT_EQ(decodedBy433(scratch, "pass_20261222_080000Z_433920000Hz_250000sps.cs16"), original);
+}
+
+// The packets direwolf's atest decodes from an audio file: its closing count.
+int decodedByAtest(const Scratch& scratch, const std::string& name) {
+    int count = -1;
+    for (const std::string& line :
+         linesOf("cd '" + scratch.work().string() + "' && atest '" + name + "' 2>&1")) {
+        if (line.find(" packets decoded in ") != std::string::npos) {
+            count = std::atoi(line.c_str());
+        }
+    }
+    return count;
+}
+
+// AFSK 1200 packets that gen_packets made, FM-modulated at ±3 kHz into a 2.4 Msps recording
+// between two neighbours 25 kHz away and 20 dB stronger: demod --mode fm gives audio from which
+// atest decodes every packet it decodes from gen_packets' own.
+TEST(Clients, DirewolfDecodesTheDemodulatedPackets) {
+    if (!installed("gen_packets") || !installed("atest")) {
+        GTEST_SKIP() << "gen_packets and atest are not installed (Debian's direwolf)";
+    }
+    Scratch scratch;
+    std::string messages;
+    for (int i = 1; i <= 10; ++i) {
+        messages += "N0CALL-" + std::to_string(i) + ">APRS,WIDE2-2:!4237.14NS07120.83W#packet " +
+                    std::to_string(i) + "\n";
+    }
+    scratch.write("packets.txt", messages);
+    ASSERT_EQ(std::system(("cd '" + scratch.work().string() +
+                           "' && gen_packets -r 48000 -o afsk.wav packets.txt > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const int sent = decodedByAtest(scratch, "afsk.wav");
+    ASSERT_EQ(sent, 10);
+    // Its samples, after the "data" chunk's header.
+    const std::string afsk = scratch.read("afsk.wav");
+    const std::size_t data = afsk.find("data") + 8;
+    std::vector<double> audio;
+    for (std::size_t at = data; at + 2 <= afsk.size(); at += 2) {
+        audio.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(afsk[at]) |
+                                                  static_cast<std::uint8_t>(afsk[at + 1]) << 8));
+    }
+    constexpr std::uint32_t RATE = 2'400'000;
+    constexpr int PER_AUDIO = RATE / 48'000;
+    const double peak = *std::max_element(audio.begin(), audio.end());
+    std::string iq;
+    iq.reserve(audio.size() * PER_AUDIO * 4);
+    double phase = 0;  // the packets' carrier, 150 kHz up, in turns
+    std::uint64_t n = 0;
+    for (double a : audio) {
+        for (int k = 0; k < PER_AUDIO; ++k, ++n) {
+            phase += (150'000 + 3'000 * a / peak) / RATE;
+            phase -= std::floor(phase);
+            std::complex<double> z = std::polar(1000.0, 2 * std::numbers::pi * phase);
+            for (double f : {125'000.0, 175'000.0}) {
+                const double turn = f * static_cast<double>(n % RATE) / RATE;
+                z += std::polar(10'000.0, 2 * std::numbers::pi * (turn - std::floor(turn)));
+            }
+            iq += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.real())));
+            iq += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.imag())));
+        }
+    }
+    const auto start =
+        testing_support::TimePoint{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
+    scratch.write("pass.wav", testing_support::capwavWave(iq, RATE, 144'650'000, start, start));
+    testing_support::RunResult result = scratch.runEdit(
+        {"demod", "pass.wav", "--offset", "150k", "--mode", "fm", "-o", "heard.wav"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(decodedByAtest(scratch, "heard.wav"), sent);
 }
 
 }  // namespace
