@@ -5,14 +5,15 @@
 
 namespace dsp {
 
-void PhaseSteps::run(const std::complex<float>* in, std::size_t count, float* out) {
+void phaseSteps(const std::complex<float>* in, std::size_t count, std::complex<float> before,
+                float* out) {
     for (std::size_t n = 0; n < count; ++n) {
         // In double: the product of two 16-bit-scale samples is past a float's exact range, and
         // the argument's error near ±π is what clicks.
         const std::complex<double> z(in[n]);
-        const std::complex<double> step = z * std::conj(std::complex<double>(previous_));
+        const std::complex<double> step =
+            z * std::conj(std::complex<double>(n == 0 ? before : in[n - 1]));
         out[n] = static_cast<float>(std::atan2(step.imag(), step.real()));
-        previous_ = in[n];
     }
 }
 

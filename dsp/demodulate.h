@@ -11,14 +11,10 @@ namespace dsp {
 
 // FM: the argument of z[n] × conj(z[n - 1]), the phase step into each sample in radians, exact
 // through ±π: the instantaneous frequency half a sample before sample n, in parts of 2π of the
-// rate. The sample before the first is 0 (a step of 0).
-class PhaseSteps {
-  public:
-    void run(const std::complex<float>* in, std::size_t count, float* out);
-
-  private:
-    std::complex<float> previous_{0, 0};
-};
+// rate. `before` is the sample before the first (0 before a channel's first: a step of 0), so
+// that pieces of a channel, each with the sample before it, give what one run gives.
+void phaseSteps(const std::complex<float>* in, std::size_t count, std::complex<float> before,
+                float* out);
 
 // Broadcast FM's de-emphasis: the one-pole low-pass of time constant `seconds`, 1 ÷ (1 + j2πfτ),
 // by impulse invariance: y[n] = a y[n - 1] + (1 - a) x[n], a = e^(-1 ÷ (τ × rate)). In place.

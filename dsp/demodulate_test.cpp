@@ -20,16 +20,14 @@ TEST(PhaseSteps, EachStepIsTheFrequencyThroughPlusOrMinusPi) {
             z.emplace_back(std::polar(20000.0, 2 * std::numbers::pi * phase));
         }
         std::vector<float> whole(z.size());
-        PhaseSteps one;
-        one.run(z.data(), z.size(), whole.data());
+        phaseSteps(z.data(), z.size(), {0, 0}, whole.data());
         EXPECT_EQ(whole[0], 0.0f) << "nothing before the first";
         for (std::size_t n = 1; n < z.size(); ++n) {
             ASSERT_NEAR(whole[n], 2 * std::numbers::pi * turn, 1e-4) << n;
         }
         std::vector<float> pieces(z.size());
-        PhaseSteps apart;
-        apart.run(z.data(), 333, pieces.data());
-        apart.run(z.data() + 333, z.size() - 333, pieces.data() + 333);
+        phaseSteps(z.data(), 333, {0, 0}, pieces.data());
+        phaseSteps(z.data() + 333, z.size() - 333, z[332], pieces.data() + 333);
         EXPECT_EQ(pieces, whole);
     }
 }

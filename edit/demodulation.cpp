@@ -1,15 +1,24 @@
 #include "edit/demodulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
 namespace edit {
 namespace {
 
-// Audio frames made at a time: few enough to keep the buffers small at any rate.
+// Audio frames made at a time: few enough to keep the buffers small at any rate; shared out
+// among the threads in pieces, each filtered with the values around it, so that the pieces join
+// into what one pass gives.
 constexpr std::int64_t AUDIO_RUN = 64 * 1024;
+constexpr std::int64_t AUDIO_PIECE = 4 * 1024;
+// FM's phase steps, shared out in pieces of this many samples.
+constexpr std::size_t STEP_PIECE = 16 * 1024;
+// As the extraction's.
+constexpr unsigned MOST_THREADS = 32;
 
 }  // namespace
 
@@ -18,8 +27,13 @@ Demodulation::Demodulation(platform::Source& recording, const wav::Recording& lo
     : recording_(recording),
       plan_(plan),
       extraction_(recording, loaded, plan.channel, threads, Extraction::Giving::values),
-      kernel_(dsp::bestKernel()),
-      audio_(plan.audio, kernel_) {
+      kernel_(dsp::bestKernel()) {
+    const unsigned crew = std::clamp(threads, 1u, MOST_THREADS);
+    for (unsigned t = 0; t < crew; ++t) {
+        audio_.push_back(std::make_unique<dsp::ChannelChain>(plan.audio, kernel_));
+    }
+    pieces_.resize(crew);
+    crew_ = std::make_unique<ThreadCrew>(crew - 1);
     if (plan.deemphasisSeconds) {
         deemphasis_.emplace(*plan.deemphasisSeconds, plan.channelRate);
     }
@@ -91,10 +105,24 @@ platform::Status Demodulation::pull() {
     switch (plan_.mode) {
         case DemodMode::fm:
         case DemodMode::wfm:
-            steps_.run(values_.data(), values_.size(), work_.data());
-            for (float& value : work_) {
-                value *= scale;
-            }
+        {
+            // Pieces on every thread, each with the sample before it.
+            const std::size_t count = values_.size();
+            std::atomic<std::size_t> next{0};
+            std::function<void(unsigned)> job = [&](unsigned) {
+                for (std::size_t p0 = next.fetch_add(STEP_PIECE); p0 < count;
+                     p0 = next.fetch_add(STEP_PIECE)) {
+                    const std::size_t n = std::min(STEP_PIECE, count - p0);
+                    dsp::phaseSteps(values_.data() + p0, n, p0 == 0 ? before_ : values_[p0 - 1],
+                                    work_.data() + p0);
+                    for (std::size_t i = p0; i < p0 + n; ++i) {
+                        work_[i] *= scale;
+                    }
+                }
+            };
+            crew_->run(job);
+            before_ = values_.back();
+        }
             if (deemphasis_) {
                 deemphasis_->run(work_.data(), work_.size());
             }
@@ -181,9 +209,21 @@ platform::Status Demodulation::makeAudio() {
     if (demodLast() < need.last) {
         demod_.resize(static_cast<std::size_t>(need.last - demodFirst_), {0, 0});  // past the end
     }
-    audio_.run(std::span(demod_).subspan(static_cast<std::size_t>(need.first - demodFirst_),
-                                         static_cast<std::size_t>(need.last - need.first)),
-               first, last, audioOut_);
+    audioOut_.resize(static_cast<std::size_t>(last - first));
+    std::atomic<std::int64_t> next{first};
+    std::function<void(unsigned)> job = [&](unsigned t) {
+        for (std::int64_t q0 = next.fetch_add(AUDIO_PIECE); q0 < last;
+             q0 = next.fetch_add(AUDIO_PIECE)) {
+            const std::int64_t q1 = std::min(last, q0 + AUDIO_PIECE);
+            const dsp::SampleRange part = dsp::inputFor(plan_.audio, q0, q1);
+            audio_[t]->run(
+                std::span(demod_).subspan(static_cast<std::size_t>(part.first - demodFirst_),
+                                          static_cast<std::size_t>(part.last - part.first)),
+                q0, q1, pieces_[t]);
+            std::copy(pieces_[t].begin(), pieces_[t].end(), audioOut_.begin() + (q0 - first));
+        }
+    };
+    crew_->run(job);
     reals_.resize(audioOut_.size());
     for (std::size_t i = 0; i < audioOut_.size(); ++i) {
         reals_[i] = audioOut_[i].real();

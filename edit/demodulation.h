@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dsp/demodulate.h"
 #include "edit/demod.h"
 #include "edit/extraction.h"
+#include "edit/thread_crew.h"
 #include "platform/file.h"
 
 namespace edit {
@@ -47,8 +49,12 @@ class Demodulation final : public platform::Source {
     const DemodPlan& plan_;
     Extraction extraction_;
     dsp::Kernel kernel_;
-    dsp::ChannelChain audio_;
-    dsp::PhaseSteps steps_;
+    // The audio's filter, one a thread, each taking its part of every run of audio frames; and
+    // the threads, which also share out FM's phase steps.
+    std::vector<std::unique_ptr<dsp::ChannelChain>> audio_;
+    std::vector<std::vector<std::complex<float>>> pieces_;
+    std::unique_ptr<ThreadCrew> crew_;
+    std::complex<float> before_{0, 0};  // FM: the channel's sample before the next block
     std::optional<dsp::Deemphasis> deemphasis_;
     std::int64_t channelNext_ = 0;  // the channel's samples so far
     bool channelDone_ = false;
