@@ -6,7 +6,8 @@
 #               --threads 1
 #   gnuradio    demod --threads 1 against a GNU Radio flowgraph: file source of shorts past the
 #               header, interleaved_short_to_complex, freq_xlating_fir_filter_ccc decimating by 10
-#               with taps from optfir.low_pass(1, 2.4e6, 6.25e3, 8.75e3, 0.1, 80),
+#               with taps from firdes.low_pass_2(1, 2.4e6, 7.5e3, 2.5e3, 80) (optfir's remez
+#               does not converge on so narrow a band),
 #               analog.quadrature_demod_cf, rational_resampler_fff 1/5 with its default taps,
 #               float_to_short and a file sink, timed over run()
 #   threads     demod on every core against --threads 1
@@ -48,12 +49,11 @@ cat fm.wav > /dev/null
 cat > flowgraph.py <<'PY'
 import sys, time
 from gnuradio import gr, blocks, filter, analog
-from gnuradio.filter import optfir
 
 class Demod(gr.top_block):
     def __init__(self, source, sink):
         gr.top_block.__init__(self)
-        taps = [complex(t) for t in optfir.low_pass(1, 2.4e6, 6.25e3, 8.75e3, 0.1, 80)]
+        taps = [complex(t) for t in filter.firdes.low_pass_2(1, 2.4e6, 7.5e3, 2.5e3, 80)]
         self.src = blocks.file_source(gr.sizeof_short, source, False, 218 // 2, 0)
         self.toComplex = blocks.interleaved_short_to_complex(False, False, 1.0)
         self.xlate = filter.freq_xlating_fir_filter_ccc(10, taps, 300_000, 2.4e6)
