@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace edit {
 namespace {
@@ -104,8 +104,7 @@ platform::Status Demodulation::pull() {
     const auto scale = static_cast<float>(plan_.scale);
     switch (plan_.mode) {
         case DemodMode::fm:
-        case DemodMode::wfm:
-        {
+        case DemodMode::wfm: {
             // Pieces on every thread, each with the sample before it.
             const std::size_t count = values_.size();
             std::atomic<std::size_t> next{0};

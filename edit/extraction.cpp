@@ -341,6 +341,17 @@ void Extraction::takeOutDc(std::size_t c, std::int64_t first, std::complex<float
 
 void Extraction::make(Block& block) {
     block.status = {};
+    if (!plan_.dc && giving_ == Giving::samples) {
+        // Nothing waits for later blocks: each turn finishes its outputs while they are at hand.
+        Filtered only;
+        only.first = block.first;
+        only.last = block.last;
+        if (platform::Status filtered = filter(only, &block); !filtered) {
+            block.status = filtered;
+        }
+        filteredTo_ = static_cast<std::uint64_t>(block.last);
+        return;
+    }
     // With --dc, the offset at an output needs the sums of frames some way past it: the filtering
     // runs on past the block until its turns have summed them (or there is nothing more).
     std::int64_t needed = 0;
@@ -354,7 +365,10 @@ void Extraction::make(Block& block) {
         next.first = static_cast<std::int64_t>(filteredTo_);
         next.last =
             static_cast<std::int64_t>(std::min(filteredTo_ + blockFrames_, plan_.outputFrames));
-        if (platform::Status filtered = filter(next); !filtered) {
+        // The room of a block finished before, so that the system need not map it afresh.
+        next.values = std::move(spare_);
+        spare_.clear();
+        if (platform::Status filtered = filter(next, nullptr); !filtered) {
             block.status = filtered;
             return;
         }
@@ -368,16 +382,71 @@ void Extraction::make(Block& block) {
         }
     }
     finish(filtered_.front(), block);
+    if (giving_ == Giving::samples) {
+        spare_ = std::move(filtered_.front().values);
+    }
     filtered_.pop_front();
 }
 
-platform::Status Extraction::filter(Filtered& block) {
+void Extraction::prepare(Block& block, std::int64_t first, std::int64_t last) {
+    block.made.resize(plan_.offsets.size());
+    for (std::vector<std::int16_t>& made : block.made) {
+        // A pass that only measures makes no samples, and keeps no room for them.
+        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (last - first)));
+    }
+    const auto turns = static_cast<std::size_t>((last - first + turnFrames_ - 1) / turnFrames_);
+    tallies_.assign(turns * plan_.offsets.size(), {});
+}
+
+void Extraction::finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
+                            std::complex<float>* out, std::size_t count, Block& block,
+                            Worker& worker, Tally& tally) const {
+    if (plan_.dc) {
+        takeOutDc(c, q0, out, count);
+    }
+    const auto gain = static_cast<float>(plan_.gains[c]);
+    if (!measuring_) {
+        tally.clipped = worker.kernel.samples(reinterpret_cast<const float*>(out), 2 * count, gain,
+                                              block.made[c].data() + 2 * (q0 - blockFirst));
+    }
+    const auto q1 = q0 + static_cast<std::int64_t>(count);
+    const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
+    const std::int64_t to = std::clamp(measuredLast_, from, q1);
+    for (std::int64_t i = from; i < to; ++i) {
+        const std::complex<float> z = out[i - q0];
+        for (float x : {z.real(), z.imag()}) {
+            double v = static_cast<double>(x * gain);
+            tally.peak = std::max(tally.peak, std::abs(v));
+            tally.squares += v * v;
+        }
+    }
+}
+
+void Extraction::total(Block& block) const {
+    const std::size_t channels = plan_.offsets.size();
+    block.clipped.assign(channels, 0);
+    block.peak.assign(channels, 0);
+    block.squares.assign(channels, 0);
+    // Each turn's level apart, summed in the turns' order: the same for every thread count.
+    for (std::size_t i = 0; i < tallies_.size(); ++i) {
+        const std::size_t c = i % channels;
+        block.clipped[c] += tallies_[i].clipped;
+        block.peak[c] = std::max(block.peak[c], tallies_[i].peak);
+        block.squares[c] += tallies_[i].squares;
+    }
+}
+
+platform::Status Extraction::filter(Filtered& block, Block* finished) {
     const std::int64_t k0 = block.first;
     const std::int64_t k1 = block.last;
     const std::size_t channels = plan_.offsets.size();
-    block.values.resize(channels);
-    for (std::vector<std::complex<float>>& values : block.values) {
-        values.resize(static_cast<std::size_t>(k1 - k0));
+    if (finished) {
+        prepare(*finished, k0, k1);
+    } else {
+        block.values.resize(channels);
+        for (std::vector<std::complex<float>>& values : block.values) {
+            values.resize(static_cast<std::size_t>(k1 - k0));
+        }
     }
     const std::int64_t turn = turnFrames_;
     const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
@@ -397,6 +466,7 @@ platform::Status Extraction::filter(Filtered& block) {
         std::vector<std::int16_t>& raw = worker.raw;
         for (std::int64_t q0 = nextTurn.fetch_add(turn); q0 < k1; q0 = nextTurn.fetch_add(turn)) {
             std::int64_t q1 = std::min(k1, q0 + turn);
+            const auto index = static_cast<std::size_t>((q0 - k0) / turn);
             dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
             if (platform::Status read = readFrames(need.first, need.last, raw); !read) {
                 failed[t] = read;
@@ -404,8 +474,13 @@ platform::Status Extraction::filter(Filtered& block) {
             }
             for (std::size_t c = 0; c < channels; ++c) {
                 worker.chain.run(shifts_[c], raw.data(), q0, q1, worker.out, base);
-                std::copy(worker.out.begin(), worker.out.end(),
-                          block.values[c].begin() + (q0 - k0));
+                if (finished) {
+                    finishTurn(c, k0, q0, worker.out.data(), worker.out.size(), *finished, worker,
+                               tallies_[index * channels + c]);
+                } else {
+                    std::copy(worker.out.begin(), worker.out.end(),
+                              block.values[c].begin() + (q0 - k0));
+                }
             }
             if (plan_.dc) {
                 // The frames this turn stands for that it read, within the recording.
@@ -413,7 +488,7 @@ platform::Status Extraction::filter(Filtered& block) {
                     std::max({frameOf(q0), need.first + base, std::int64_t{0}});
                 const std::int64_t to =
                     std::max(from, std::min({frameOf(q1), need.last + base, frames}));
-                auto& mine = sums[static_cast<std::size_t>((q0 - k0) / turn)];
+                auto& mine = sums[index];
                 for (std::int64_t f = from; f < to;) {
                     const std::int64_t b = f / length;
                     const std::int64_t end = std::min(to, (b + 1) * length);
@@ -434,6 +509,9 @@ platform::Status Extraction::filter(Filtered& block) {
         if (!status) {
             return status;
         }
+    }
+    if (finished) {
+        total(*finished);
     }
     for (const auto& mine : sums) {
         for (const auto& [b, part] : mine) {
@@ -468,17 +546,9 @@ void Extraction::finish(Filtered& filtered, Block& block) {
         block.squares.assign(channels, 0);
         return;
     }
-    block.made.resize(channels);
-    for (std::vector<std::int16_t>& made : block.made) {
-        // A pass that only measures makes no samples, and keeps no room for them.
-        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (k1 - k0)));
-    }
+    prepare(block, k0, k1);
     const std::int64_t turn = turnFrames_;
     const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
-    std::vector<std::uint64_t> turnClipped(turns * channels, 0);
-    // Each turn's level apart, summed in the turns' order after: the same for every thread count.
-    std::vector<double> turnPeak(turns * channels, 0);
-    std::vector<double> turnSquares(turns * channels, 0);
     std::atomic<std::size_t> nextTurn{0};
     std::function<void(unsigned)> work = [&](unsigned t) {
         Worker& worker = *workers_[t];
@@ -487,45 +557,14 @@ void Extraction::finish(Filtered& filtered, Block& block) {
             const std::int64_t q0 = k0 + static_cast<std::int64_t>(index) * turn;
             const std::int64_t q1 = std::min(k1, q0 + turn);
             for (std::size_t c = 0; c < channels; ++c) {
-                std::complex<float>* out = filtered.values[c].data() + (q0 - k0);
-                const auto count = static_cast<std::size_t>(q1 - q0);
-                if (plan_.dc) {
-                    takeOutDc(c, q0, out, count);
-                }
-                const auto gain = static_cast<float>(plan_.gains[c]);
-                if (!measuring_) {
-                    turnClipped[index * channels + c] =
-                        worker.kernel.samples(reinterpret_cast<const float*>(out), 2 * count, gain,
-                                              block.made[c].data() + 2 * (q0 - k0));
-                }
-                double peak = 0;
-                double squares = 0;
-                const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
-                const std::int64_t to = std::clamp(measuredLast_, from, q1);
-                for (std::int64_t i = from; i < to; ++i) {
-                    const std::complex<float> z = out[i - q0];
-                    for (float x : {z.real(), z.imag()}) {
-                        double v = static_cast<double>(x * gain);
-                        peak = std::max(peak, std::abs(v));
-                        squares += v * v;
-                    }
-                }
-                turnPeak[index * channels + c] = peak;
-                turnSquares[index * channels + c] = squares;
+                finishTurn(c, k0, q0, filtered.values[c].data() + (q0 - k0),
+                           static_cast<std::size_t>(q1 - q0), block, worker,
+                           tallies_[index * channels + c]);
             }
         }
     };
     crew_->run(work);
-    block.clipped.assign(channels, 0);
-    block.peak.assign(channels, 0);
-    block.squares.assign(channels, 0);
-    for (std::size_t c = 0; c < channels; ++c) {
-        for (std::size_t i = 0; i < turns; ++i) {
-            block.clipped[c] += turnClipped[i * channels + c];
-            block.peak[c] = std::max(block.peak[c], turnPeak[i * channels + c]);
-            block.squares[c] += turnSquares[i * channels + c];
-        }
-    }
+    total(block);
 }
 
 void Extraction::makeNext() {

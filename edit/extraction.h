@@ -82,11 +82,28 @@ class Extraction {
     // `block` made on every thread: filtered (with --dc, on past it as far as its offset needs),
     // then finished.
     void make(Block& block);
-    // The outputs `block` names, filtered on every thread; with --dc, each turn adds the sums of
-    // the recording's frames it stands for to the offset's blocks.
-    platform::Status filter(Filtered& block);
+    // The outputs `block` names, filtered on every thread, each turn's finished into `finished`
+    // where it is given (and the values kept in `block` where not); with --dc, each turn adds the
+    // sums of the recording's frames it stands for to the offset's blocks.
+    platform::Status filter(Filtered& block, Block* finished);
     // Gain, DC offset, level and rounding, on every thread.
     void finish(Filtered& filtered, Block& block);
+    // What a turn's finishing leaves of one channel, added up in the turns' order after.
+    struct Tally {
+        std::uint64_t clipped = 0;
+        double peak = 0;
+        double squares = 0;
+    };
+    struct Worker;
+    // Room for outputs [first, last) in `block`, and a tally for each turn and channel.
+    void prepare(Block& block, std::int64_t first, std::int64_t last);
+    // Channel c's `count` outputs from q0 (of the block from blockFirst): the DC offset taken
+    // out, the gain, the rounding into `block`, the level into `tally`.
+    void finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
+                    std::complex<float>* out, std::size_t count, Block& block, Worker& worker,
+                    Tally& tally) const;
+    // The tallies into the block's counts and levels.
+    void total(Block& block) const;
     // Frames [first, last) from the span's first, zeros outside the recording, into `raw`; I and
     // Q exchanged where the plan says.
     platform::Status readFrames(std::int64_t first, std::int64_t last,
@@ -135,7 +152,9 @@ class Extraction {
     std::vector<std::unique_ptr<ChannelSource>> sources_;
     std::unique_ptr<ThreadCrew> crew_;
     Giving giving_;
-    std::deque<Filtered> filtered_;           // filtered and not yet finished, in order
+    std::deque<Filtered> filtered_;  // filtered and not yet finished, in order
+    std::vector<std::vector<std::complex<float>>> spare_;  // a finished block's room
+    std::vector<Tally> tallies_;
     std::uint64_t filteredTo_ = 0;            // the first output not yet filtered
     std::vector<std::complex<float>> given_;  // giving values: the block nextValues hands on
     Block ahead_;

@@ -703,6 +703,10 @@ TEST(Extract, SwappedIqIsTheHandSwappedRecordingsExtract) {
         ASSERT_EQ(scratch.runEdit(byHand).exitStatus, 0);
         EXPECT_TRUE(
             testing_support::sameBytes(scratch.read("fixed.wav"), scratch.read("by-hand.wav")));
+        if (channel[1] == "-42k") {
+            // The mirror: the recording's tone of 9000 at +42 kHz is the channel's at 0 Hz.
+            EXPECT_NEAR(amplitudeAt(samplesOf(scratch.read("fixed.wav")), 0, 25'000), 9000, 5);
+        }
     }
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("fixed.wav"), handSwapped));
     ASSERT_EQ(

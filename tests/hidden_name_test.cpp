@@ -31,9 +31,11 @@ TEST(HiddenName, AFullDiskMidPayloadLeavesNoHiddenFile) {
         testing_support::runProgram(CAPWAV_PROGRAM, {"cap-1.dat"}, options);
     ASSERT_NE(result.exitStatus, 125) << "/proc could not be hidden";
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.output, "cap: 137.5 MHz @ 2 Msps\n\ncap-1.dat\n4194309 bytes (137.5 MHz @ 2 Msps) "
-                             "-> cap-1.dat.wav\nFailed to write\n");
-    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"cap-1.dat", "cap-1.dat.wav", "schedule.txt"}));
+    EXPECT_EQ(result.output,
+              "cap: 137.5 MHz @ 2 Msps\n\ncap-1.dat\n4194309 bytes (137.5 MHz @ 2 Msps) "
+              "-> cap-1.dat.wav\nFailed to write\n");
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"cap-1.dat", "cap-1.dat.wav", "schedule.txt"}));
     EXPECT_EQ(scratch.read("cap-1.dat.wav"), earlier);
 }
 

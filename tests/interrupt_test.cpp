@@ -122,14 +122,14 @@ TEST(Racing, TwoRunsOnOneOutputNameLeaveOneCompleteConversion) {
         auto one = scratch.start({"a" + separator + "x-1.dat"}, scratch.options());
         auto other = scratch.start({"b" + separator + "x-1.dat"}, scratch.options());
         // Each run saw its own conversion through, whichever was placed last.
-        for (auto [run, capture, name] : {std::tuple{one.get(), &first, "a"}, {other.get(), &second, "b"}}) {
+        for (auto [run, capture, name] :
+             {std::tuple{one.get(), &first, "a"}, {other.get(), &second, "b"}}) {
             testing_support::RunResult result = run->finish();
             EXPECT_EQ(result.exitStatus, 0);
-            EXPECT_EQ(result.output,
-                      testing_support::consoleText(
-                          "x: 137.5 MHz @ 2 Msps\n\n" + std::string(name) + separator + "x-1.dat\n" +
-                          std::to_string(capture->size()) +
-                          " bytes (137.5 MHz @ 2 Msps) -> x-1.dat.wav\n.\n"));
+            EXPECT_EQ(result.output, testing_support::consoleText(
+                                         "x: 137.5 MHz @ 2 Msps\n\n" + std::string(name) +
+                                         separator + "x-1.dat\n" + std::to_string(capture->size()) +
+                                         " bytes (137.5 MHz @ 2 Msps) -> x-1.dat.wav\n.\n"));
         }
         std::string written = scratch.read("x-1.dat.wav");
         std::string payload = written.substr(std::min<std::size_t>(written.size(), 218));
