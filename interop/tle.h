@@ -1,0 +1,39 @@
+// What a Doppler correction is computed from, as other programs write it: two-line elements (the
+// two lines, with or without a name line before them), or a table of lines "UNIX_SECONDS HZ" (a
+// shift in hertz at each time, "#" comments allowed, times increasing). Pure: text in, the
+// elements or the table, or the words that say what is wrong.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsp/sgp4.h"
+#include "platform/expected.h"
+
+namespace interop {
+
+struct Tle {
+    std::optional<std::string> name;  // the name line, where there is one
+    std::string number;               // the catalogue number, as written
+    dsp::OrbitElements elements;
+};
+
+struct DopplerTable {
+    std::vector<double> seconds;  // since 1970, UTC
+    std::vector<double> hertz;
+};
+
+// Whether `text` holds a TLE (a line "1 ..." followed by a line "2 ...") rather than a table.
+bool looksLikeTle(std::string_view text);
+
+// The first satellite in `text`, or the one whose name line is `satellite`: or what is wrong,
+// naming the line ("line 2 of ISS (ZARYA): its checksum is 7, not 8").
+platform::Expected<Tle, std::string> readTle(std::string_view text,
+                                             const std::optional<std::string>& satellite);
+
+// The table, or what is wrong with it, naming the line.
+platform::Expected<DopplerTable, std::string> readDopplerTable(std::string_view text);
+
+}  // namespace interop
