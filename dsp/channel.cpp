@@ -251,20 +251,23 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
 
 void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t first,
                        std::int64_t last, std::vector<std::complex<float>>& out,
-                       std::int64_t shiftOrigin) {
+                       std::int64_t shiftOrigin, const DopplerTurn* turn) {
     std::vector<SampleRange> ranges = wanted(first, last);
     const std::int64_t n0 = ranges[0].first + shiftOrigin;
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);
     if (stages_.empty()) {
         staged_.resize(count);  // no decimation: the shift alone
         shift.apply(iq, count, n0, staged_.data());
+        if (turn) {
+            turn->apply(staged_.data(), count, n0);
+        }
         finish(first, last, out);
         return;
     }
     const std::size_t m = stages_.front().decimation;
     perPhase_ = (count + m - 1) / m;
     makeRoom(perPhase_ * m);
-    if (m == 2) {
+    if (m == 2 && !turn) {
         // Two phases, the commonest first stage, straight from the shift.
         shift.applyDealt(iq, count, n0, phased_.data(), perPhase_);
     } else {
@@ -275,6 +278,9 @@ void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t 
         for (std::size_t done = 0; done < count; done += run) {
             std::size_t n = std::min(run, count - done);
             shift.apply(iq + 2 * done, n, n0 + static_cast<std::int64_t>(done), shifted_.data());
+            if (turn) {
+                turn->apply(shifted_.data(), n, n0 + static_cast<std::int64_t>(done));
+            }
             kernel_.deal(reinterpret_cast<const float*>(shifted_.data()), n, m,
                          reinterpret_cast<float*>(phased_.data() + done / m), perPhase_);
         }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "dsp/doppler.h"
 #include "dsp/kernels.h"
 #include "dsp/resampler.h"
 #include "dsp/shift.h"
@@ -91,8 +92,10 @@ class ChannelChain {
     // into the first stage: the same outputs, one pass over the samples fewer. The shift counts
     // its samples from `shiftOrigin` before the span's first (the recording's first frame), so
     // that a channel's phase is the same whatever span it is taken from.
+    // With `turn`, each shifted sample is turned back by the Doppler shift at its frame too.
     void run(const Shift& shift, const std::int16_t* iq, std::int64_t first, std::int64_t last,
-             std::vector<std::complex<float>>& out, std::int64_t shiftOrigin = 0);
+             std::vector<std::complex<float>>& out, std::int64_t shiftOrigin = 0,
+             const DopplerTurn* turn = nullptr);
 
   private:
     struct Prepared {

@@ -129,6 +129,7 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     }
     channel.from = options.from;
     channel.to = options.to;
+    channel.doppler = options.doppler;
     platform::Expected<ExtractPlan, Refusal> extracted = planExtract(input, channel);
     if (!extracted) {
         return extracted.error();
@@ -230,6 +231,9 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     std::string note = "; ";
     note += row.name;
     note += ", " + where + ", " + hz(options.rate) + " audio from " + hz(rate);
+    if (!plan.channel.dopplerNotes.empty()) {
+        note += plan.channel.dopplerNotes.front();
+    }
     plan.output.note = note;
     plan.output.remarks = dataRemark(recording);
     return plan;

@@ -38,6 +38,7 @@ struct DemodOptions {
     CutPoint from{CutPoint::Kind::seconds, {0, 0}, 0, "0"};
     CutPoint to{CutPoint::Kind::end, {0, 0}, 0, "end"};
     std::optional<std::string> output;
+    std::optional<DopplerOptions> doppler;
 };
 
 struct DemodPlan {

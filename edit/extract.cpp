@@ -155,6 +155,32 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
     plan.gainAuto = options.gainAuto;
 
     std::optional<wav::Milliseconds> recordingStart = recording.start();
+    std::vector<std::string> dopplerNotes(plan.offsets.size());
+    if (options.doppler) {
+        if (!recordingStart) {
+            return refusalAbout(input.path,
+                                "--doppler needs the recording's start, and it has none");
+        }
+        if (centre == 0) {
+            return refusalAbout(input.path,
+                                "--doppler needs each channel's frequency, and the recording has "
+                                "no centre to give it");
+        }
+        std::vector<double> sent;
+        for (std::int64_t offset : plan.offsets) {
+            sent.push_back(static_cast<double>(centre) + static_cast<double>(offset));
+        }
+        platform::Expected<std::vector<ChannelDoppler>, std::string> doppler =
+            planDoppler(*options.doppler, *recordingStart, rate, plan.first, plan.spanFrames, sent);
+        if (!doppler) {
+            return Refusal{doppler.error()};
+        }
+        for (std::size_t k = 0; k < doppler->size(); ++k) {
+            plan.turns.push_back((*doppler)[k].turn);
+            dopplerNotes[k] = (*doppler)[k].note;
+            plan.dopplerNotes.push_back((*doppler)[k].note);
+        }
+    }
     std::optional<wav::RecordingTimes> times;
     if (recordingStart) {
         wav::Milliseconds start = wav::instantAfterFrames(*recordingStart, plan.first, rate);
@@ -206,6 +232,7 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         said += ", " + hz(outputRate) + " from " + hz(rate);
         said += plan.dc ? ", DC removed" : "";
         said += plan.swapIq ? ", I/Q swapped" : "";
+        said += dopplerNotes[k];
         plan.outputs.push_back({std::move(output), said, dataRemark(recording)});
     }
     return plan;

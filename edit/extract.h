@@ -10,6 +10,7 @@
 
 #include "dsp/channel.h"
 #include "dsp/shift.h"
+#include "edit/doppler.h"
 #include "edit/plans.h"
 #include "platform/file.h"
 
@@ -27,6 +28,8 @@ struct ExtractOptions {
     std::optional<std::uint32_t> rate;
     bool dc = false;      // --dc: the recording's DC offset taken out before the shift
     bool swapIq = false;  // --swap-iq: its I and Q exchanged before anything else
+    // --doppler: each channel's centre the frequency the satellite sends, the shift taken out.
+    std::optional<DopplerOptions> doppler;
     double gainDb = 0;
     bool gainAuto =
         false;  // --gain auto: each channel's peak put at -1 dBFS, found by a first pass
@@ -42,7 +45,9 @@ struct ExtractPlan {
     std::uint64_t outputFrames = 0;  // ceil(spanFrames × output rate ÷ input rate)
     bool dc = false;
     bool swapIq = false;
-    std::vector<double> gains;          // each channel's, as a factor
+    std::vector<std::shared_ptr<const dsp::DopplerTurn>> turns;  // each channel's, with --doppler
+    std::vector<std::string> dopplerNotes;                       // and what its line says of it
+    std::vector<double> gains;                                   // each channel's, as a factor
     bool gainAuto = false;              // the gains are to be found by a first pass
     std::vector<std::int64_t> offsets;  // each channel's, from the recording's centre
     // Each channel's output: name, header, times; its one range is the channel's samples, input

@@ -473,7 +473,8 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
                 return;
             }
             for (std::size_t c = 0; c < channels; ++c) {
-                worker.chain.run(shifts_[c], raw.data(), q0, q1, worker.out, base);
+                worker.chain.run(shifts_[c], raw.data(), q0, q1, worker.out, base,
+                                 plan_.turns.empty() ? nullptr : plan_.turns[c].get());
                 if (finished) {
                     finishTurn(c, k0, q0, worker.out.data(), worker.out.size(), *finished, worker,
                                tallies_[index * channels + c]);

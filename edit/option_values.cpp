@@ -1,5 +1,6 @@
 #include "edit/option_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -157,6 +158,62 @@ OptionValue<unsigned> threadsGiven(const Command& command) {
         return count;
     }
     return std::min(*count, cores);
+}
+
+OptionValue<dsp::Site> siteValue(const std::string& text) {
+    dsp::Site site;
+    std::vector<std::optional<double>> parts;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t comma = text.find(',', at);
+        parts.push_back(interop::signedDecimal(text.substr(at, comma - at)));
+        if (comma == std::string::npos) {
+            break;
+        }
+        at = comma + 1;
+    }
+    const bool numbers = std::all_of(parts.begin(), parts.end(),
+                                     [](const std::optional<double>& part) { return part; });
+    if ((parts.size() != 2 && parts.size() != 3) || !numbers || std::abs(*parts[0]) > 90 ||
+        std::abs(*parts[1]) > 360) {
+        return wrong<dsp::Site>("not a site LAT,LON[,ALT] (degrees north and east, metres): " +
+                                text);
+    }
+    site.latitude = *parts[0];
+    site.longitude = *parts[1];
+    site.altitude = parts.size() == 3 ? *parts[2] : 0;
+    return site;
+}
+
+OptionValue<std::optional<DopplerOptions>> dopplerGiven(const Command& command) {
+    std::optional<std::string> file = command.value("--doppler");
+    if (!file) {
+        for (const char* needs : {"--site", "--clock-offset", "--satellite"}) {
+            if (command.has(needs)) {
+                return wrong<std::optional<DopplerOptions>>(std::string(needs) +
+                                                            " goes with --doppler FILE");
+            }
+        }
+        return std::optional<DopplerOptions>{};
+    }
+    DopplerOptions options;
+    options.path = *file;
+    options.satellite = command.value("--satellite");
+    if (std::optional<std::string> text = command.value("--site")) {
+        OptionValue<dsp::Site> site = siteValue(*text);
+        if (!site) {
+            return wrong<std::optional<DopplerOptions>>(site.error());
+        }
+        options.site = *site;
+    }
+    if (std::optional<std::string> text = command.value("--clock-offset")) {
+        std::optional<double> seconds = interop::signedDecimal(*text);
+        if (!seconds) {
+            return wrong<std::optional<DopplerOptions>>("not a clock offset in seconds: " + *text);
+        }
+        options.clockOffset = *seconds;
+    }
+    return std::optional<DopplerOptions>{options};
 }
 
 }  // namespace edit

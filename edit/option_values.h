@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "edit/doppler.h"
 #include "edit/edit_times.h"
 #include "platform/expected.h"
 #include "wav/recording_times.h"
@@ -17,6 +18,7 @@ template <typename T>
 using OptionValue = platform::Expected<T, std::string>;
 
 OptionValue<std::uint32_t> frequencyValue(const std::string& text);  // 1 to 4294967295 Hz
+OptionValue<dsp::Site> siteValue(const std::string& text);           // LAT,LON[,ALT]
 OptionValue<std::uint32_t> rateValue(const std::string& text);       // 1 to 1073741823 Hz
 OptionValue<std::uint32_t> widthValue(const std::string& text);      // hertz, 0 allowed
 OptionValue<std::int64_t> offsetValue(const std::string& text);      // whole hertz, signed
@@ -26,6 +28,9 @@ OptionValue<unsigned> threadsValue(const std::string& text);  // at least 1
 struct Command;
 // --threads N where it is given, at most the cores there are; every core where it is not.
 OptionValue<unsigned> threadsGiven(const Command& command);
+// --doppler FILE with --site, --clock-offset and --satellite, where it is given: all but the
+// file's text, which the verb reads.
+OptionValue<std::optional<DopplerOptions>> dopplerGiven(const Command& command);
 
 // --gain: decibels, or "auto".
 struct Gain {

@@ -101,6 +101,11 @@ platform::Expected<DemodRequest, std::string> demodRequest(const Command& comman
         return platform::unexpected(span.error());
     }
     options.output = command.value("-o");
+    OptionValue<std::optional<DopplerOptions>> doppler = dopplerGiven(command);
+    if (!doppler) {
+        return platform::unexpected(doppler.error());
+    }
+    options.doppler = *doppler;
     OptionValue<unsigned> threads = threadsGiven(command);
     if (!threads) {
         return platform::unexpected(threads.error());
@@ -120,6 +125,13 @@ int runDemod(const Command& command, Run& run) {
     std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
     if (!open) {
         return EXIT_NOT_WRITTEN;
+    }
+    if (std::optional<DopplerOptions>& doppler = request->options.doppler) {
+        std::optional<std::string> text = readTextFile(doppler->path, run.disk, run.out);
+        if (!text) {
+            return EXIT_NOT_WRITTEN;
+        }
+        doppler->text = std::move(*text);
     }
     const Input& input = open->inputs.front();
     platform::Expected<DemodPlan, Refusal> planned = planDemod(input, request->options);

@@ -84,6 +84,14 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
     }
     options.dc = command.has("--dc");
     options.swapIq = command.has("--swap-iq");
+    OptionValue<std::optional<DopplerOptions>> doppler = dopplerGiven(command);
+    if (!doppler) {
+        return platform::unexpected(doppler.error());
+    }
+    options.doppler = *doppler;
+    if (options.doppler && options.dc) {
+        return platform::unexpected(std::string("--dc does not yet go with --doppler"));
+    }
     if (std::optional<std::string> text = command.value("--rate")) {
         OptionValue<std::uint32_t> rate = rateValue(*text);
         if (!rate) {
@@ -121,6 +129,13 @@ int runExtract(const Command& command, Run& run) {
     std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
     if (!open) {
         return EXIT_NOT_WRITTEN;
+    }
+    if (std::optional<DopplerOptions>& doppler = request->options.doppler) {
+        std::optional<std::string> text = readTextFile(doppler->path, run.disk, run.out);
+        if (!text) {
+            return EXIT_NOT_WRITTEN;
+        }
+        doppler->text = std::move(*text);
     }
     const Input& input = open->inputs.front();
     platform::Expected<ExtractPlan, Refusal> planned = planExtract(input, request->options);

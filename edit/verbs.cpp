@@ -92,7 +92,8 @@ const VerbRow VERBS[] = {
     {"extract",
      "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE] [--dc]\n"
      "                           [--swap-iq] [--gain DB|auto] [--from FROM] [--to TO]\n"
-     "                           [--threads N] [-o OUT]",
+     "                           [--doppler FILE [--site LAT,LON[,ALT]] [--clock-offset S]\n"
+     "                           [--satellite NAME]] [--threads N] [-o OUT]",
      1,
      1,
      "a file",
@@ -103,6 +104,10 @@ const VerbRow VERBS[] = {
       {"--rate", "RATE", "the output's rate, from 1.2 × width to the recording's"},
       {"--dc", "", "the recording's DC offset, the spike at its centre, taken out first"},
       {"--swap-iq", "", "the recording's I and Q exchanged first: its spectrum mirrored"},
+      {"--doppler", "FILE", "a TLE, or a table of UNIX_SECONDS HZ: the Doppler taken out"},
+      {"--site", "LAT,LON[,ALT]", "with a TLE: the station, degrees north and east, metres"},
+      {"--clock-offset", "SECONDS", "how far the recording's clock was ahead of UTC"},
+      {"--satellite", "NAME", "the TLE's satellite of that name (default: the first)"},
       {"--gain", "DB", "decibels before the rounding to 16 bits, or auto: the peak at -1 dBFS"},
       {"--from", "FROM", "the span's start, as cut takes it"},
       {"--to", "TO", "the span's end, as cut takes it"},
@@ -123,7 +128,8 @@ const VerbRow VERBS[] = {
     {"demod",
      "demod FILE (--centre FREQ | --offset HZ) --mode MODE [--width HZ] [--rate RATE]\n"
      "                         [--deviation HZ] [--deemphasis US] [--gain DB] [--from FROM]\n"
-     "                         [--to TO] [--threads N] [-o OUT]",
+     "                         [--to TO] [--doppler FILE [--site LAT,LON[,ALT]]\n"
+     "                         [--clock-offset S] [--satellite NAME]] [--threads N] [-o OUT]",
      1,
      1,
      "a file",
@@ -135,6 +141,10 @@ const VerbRow VERBS[] = {
       {"--deviation", "HZ", "fm and wfm: the deviation at half scale (5k, 75k)"},
       {"--deemphasis", "US", "fm and wfm: the de-emphasis in µs, 0 for none (0, 50)"},
       {"--gain", "DB", "decibels after demodulation"},
+      {"--doppler", "FILE", "a TLE, or a table of UNIX_SECONDS HZ: the Doppler taken out"},
+      {"--site", "LAT,LON[,ALT]", "with a TLE: the station, degrees north and east, metres"},
+      {"--clock-offset", "SECONDS", "how far the recording's clock was ahead of UTC"},
+      {"--satellite", "NAME", "the TLE's satellite of that name (default: the first)"},
       {"--from", "FROM", "the span's start, as cut takes it"},
       {"--to", "TO", "the span's end, as cut takes it"},
       {"--threads", "N", "threads to filter on (default: every core, at most 32)"},

@@ -1,0 +1,51 @@
+// A Doppler shift through a span of time, and the turn that takes it out of a channel. The shift
+// is given on a grid; between its points it is the cubic through the four nearest, and its phase
+// is that cubic's exact integral, so that a frame's turn is a function of its time alone.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dsp {
+
+class DopplerCurve {
+  public:
+    // `hertz` at seconds 0, step, 2 × step... (at least four points).
+    DopplerCurve(double step, std::vector<double> hertz);
+    // At `seconds` from the grid's first point; past its ends, its end pieces carried on.
+    double hertzAt(double seconds) const;
+    // The turns (cycles) of the shift from the grid's first point to `seconds`.
+    double turnsAt(double seconds) const;
+    double span() const { return step_ * static_cast<double>(hertz_.size() - 1); }
+
+  private:
+    // The piece `seconds` falls in, and where in it (0 to 1).
+    std::size_t pieceOf(double seconds, double& within) const;
+    double step_;
+    std::vector<double> hertz_;
+    std::vector<std::array<double, 4>> pieces_;  // a + b u + c u² + d u³, u from 0 to 1
+    std::vector<double> turns_;                  // at each grid point
+};
+
+// A channel's samples turned back by a curve: sample n, of a recording whose frame 0 stands at
+// `zero` seconds of the curve's grid, times e^(-j2π turnsAt(zero + n ÷ rate)). The turn is exact
+// at every 64th frame, and goes between them by equal steps (the shift changes far too little in
+// 64 frames for that to show).
+class DopplerTurn {
+  public:
+    DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero, std::uint32_t rate);
+    void apply(std::complex<float>* samples, std::size_t count, std::int64_t first) const;
+    const DopplerCurve& curve() const { return *curve_; }
+    // Frame n's time on the curve's grid.
+    double secondsOf(double frame) const { return zero_ + frame / rate_; }
+
+  private:
+    std::shared_ptr<const DopplerCurve> curve_;
+    double zero_;
+    double rate_;
+};
+
+}  // namespace dsp

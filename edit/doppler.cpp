@@ -1,0 +1,149 @@
+#include "edit/doppler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "interop/tle.h"
+
+namespace edit {
+namespace {
+
+constexpr double LIGHT = 299'792'458;  // m/s
+constexpr double GRID = 0.1;           // seconds between the shift's points
+// Seconds of the shift before and after the span: more than any filter reaches.
+constexpr double MARGIN = 2;
+
+// "-3,412" or "+3,398": whole hertz, signed, in thousands.
+std::string signedHertz(double hz) {
+    const auto whole = static_cast<long long>(std::llround(hz));
+    const std::string digits = std::to_string(whole < 0 ? -whole : whole);
+    std::string text = whole < 0 ? "-" : "+";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+platform::Expected<std::vector<ChannelDoppler>, std::string> planDoppler(
+    const DopplerOptions& options, wav::Milliseconds start, std::uint32_t rate, std::uint64_t first,
+    std::uint64_t frames, const std::vector<double>& sent) {
+    const std::string& path = options.path;
+    // UTC, in seconds since 1970: the recording's clock less its offset.
+    const double zeroUtc =
+        static_cast<double>(start.time_since_epoch().count()) / 1000 - options.clockOffset;
+    const double spanFrom = zeroUtc + static_cast<double>(first) / rate;
+    const double spanTo = spanFrom + static_cast<double>(frames) / rate;
+    const double base = spanFrom - MARGIN;
+    const auto points = static_cast<std::size_t>(std::ceil((spanTo + MARGIN - base) / GRID)) + 1;
+    // The shift of a carrier of 1 Hz at each point: what each channel's sent frequency scales.
+    std::vector<double> perHertz(points);
+    std::string from;
+    const bool orbit = interop::looksLikeTle(options.text);
+    if (orbit) {
+        if (!options.site) {
+            return platform::unexpected(path +
+                                        ": a TLE needs the station: give --site LAT,LON[,ALT]");
+        }
+        platform::Expected<interop::Tle, std::string> tle =
+            interop::readTle(options.text, options.satellite);
+        if (!tle) {
+            return platform::unexpected(path + ": " + tle.error());
+        }
+        std::string name = "NORAD ";
+        name += tle->number;
+        if (tle->name) {
+            name = *tle->name;
+        }
+        std::optional<dsp::Sgp4> model = dsp::Sgp4::of(tle->elements);
+        if (!model) {
+            const double period = 1440 / tle->elements.meanMotion;
+            return platform::unexpected(path + ": " + name + " is in deep space (a period of " +
+                                        fixed(period, 1) +
+                                        " minutes; the model here takes under 225)");
+        }
+        const dsp::Vector3 site = dsp::siteInEarthFrame(*options.site);
+        for (std::size_t i = 0; i < points; ++i) {
+            const double utc = base + GRID * static_cast<double>(i);
+            const double julian = utc / 86400 + 2440587.5;
+            std::optional<dsp::StateVector> state =
+                model->at((julian - tle->elements.epochJulian) * 1440);
+            if (!state) {
+                return platform::unexpected(path + ": " + name +
+                                            "'s orbit cannot be followed to the recording's time: "
+                                            "it has decayed by then");
+            }
+            // Received at f (1 - ṙ/c): the shift is -f ṙ/c, ṙ in km/s.
+            perHertz[i] = -dsp::rangeRate(dsp::earthFixed(*state, julian), site) * 1000 / LIGHT;
+        }
+        from = name + " at " + fixed(options.site->latitude, 2) + "," +
+               fixed(options.site->longitude, 2) + "," +
+               std::to_string(std::llround(options.site->altitude));
+    } else {
+        if (options.site) {
+            return platform::unexpected(path +
+                                        ": a table gives the shift itself: --site is for a TLE");
+        }
+        platform::Expected<interop::DopplerTable, std::string> table =
+            interop::readDopplerTable(options.text);
+        if (!table) {
+            return platform::unexpected(path + ": " + table.error());
+        }
+        if (table->seconds.front() > spanFrom || table->seconds.back() < spanTo) {
+            return platform::unexpected(
+                path + ": the table runs from " + fixed(table->seconds.front(), 3) + " to " +
+                fixed(table->seconds.back(), 3) + ", and the span from " + fixed(spanFrom, 3) +
+                " to " + fixed(spanTo, 3) + " (UNIX seconds, UTC)");
+        }
+        // Linearly between the table's times; past its ends (the margin), its end values.
+        for (std::size_t i = 0; i < points; ++i) {
+            const double utc = std::clamp(base + GRID * static_cast<double>(i),
+                                          table->seconds.front(), table->seconds.back());
+            auto after = std::upper_bound(table->seconds.begin(), table->seconds.end(), utc);
+            const std::size_t k =
+                std::clamp<std::size_t>(static_cast<std::size_t>(after - table->seconds.begin()), 1,
+                                        table->seconds.size() - 1);
+            const double t0 = table->seconds[k - 1];
+            const double t1 = table->seconds[k];
+            const double share = (utc - t0) / (t1 - t0);
+            perHertz[i] = table->hertz[k - 1] + share * (table->hertz[k] - table->hertz[k - 1]);
+        }
+        from = path;
+    }
+    std::vector<ChannelDoppler> channels;
+    for (double hertz : sent) {
+        std::vector<double> shift(points);
+        double least = 0;
+        double most = 0;
+        bool seen = false;
+        for (std::size_t i = 0; i < points; ++i) {
+            // A TLE's shift scales with the frequency sent; a table's is the shift itself.
+            shift[i] = orbit ? hertz * perHertz[i] : perHertz[i];
+            const double utc = base + GRID * static_cast<double>(i);
+            if (utc >= spanFrom - GRID / 2 && utc <= spanTo + GRID / 2) {
+                least = seen ? std::min(least, shift[i]) : shift[i];
+                most = seen ? std::max(most, shift[i]) : shift[i];
+                seen = true;
+            }
+        }
+        auto curve = std::make_shared<const dsp::DopplerCurve>(GRID, std::move(shift));
+        ChannelDoppler channel;
+        channel.turn = std::make_shared<const dsp::DopplerTurn>(curve, zeroUtc - base, rate);
+        channel.note = ", Doppler from ";
+        channel.note += from + ": " + signedHertz(least) + " to " + signedHertz(most) + " Hz";
+        channels.push_back(std::move(channel));
+    }
+    return channels;
+}
+
+}  // namespace edit
