@@ -5,10 +5,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernels/turn.h"
+
 namespace dsp {
 namespace {
 
-constexpr std::int64_t ANCHORS = 64;  // frames between exact turns
+// Exact turns about every half millisecond, a whole number of groups of eight frames apart.
+// Between them the turn goes in equal steps: a shift that changes by 300 Hz/s (a low satellite at
+// 437 MHz, at its steepest) strays under 1e-4 rad from its curve there.
+constexpr double ANCHOR_SECONDS = 0.0005;
+// Independent runs of phasors side by side, so that the steps are not one long chain.
+constexpr std::size_t LANES = 8;
 
 }  // namespace
 
@@ -62,28 +69,66 @@ double DopplerCurve::turnsAt(double seconds) const {
 }
 
 DopplerTurn::DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero, std::uint32_t rate)
-    : curve_(std::move(curve)), zero_(zero), rate_(rate) {}
+    : curve_(std::move(curve)),
+      zero_(zero),
+      rate_(rate),
+      anchors_(std::max<std::int64_t>(1, static_cast<std::int64_t>(rate * ANCHOR_SECONDS) /
+                                             static_cast<std::int64_t>(LANES)) *
+               static_cast<std::int64_t>(LANES)) {}
 
 void DopplerTurn::apply(std::complex<float>* samples, std::size_t count, std::int64_t first) const {
     std::size_t done = 0;
     while (done < count) {
         const std::int64_t n = first + static_cast<std::int64_t>(done);
-        const std::int64_t anchor = (n >= 0 ? n : n - (ANCHORS - 1)) / ANCHORS * ANCHORS;
+        const std::int64_t anchor = (n >= 0 ? n : n - (anchors_ - 1)) / anchors_ * anchors_;
         const auto run = static_cast<std::size_t>(
-            std::min<std::int64_t>(anchor + ANCHORS - n, static_cast<std::int64_t>(count - done)));
-        // The turns at this anchor and the next, exact; between them in equal steps. A turn's
-        // whole cycles are dropped first, so that the phase keeps its precision.
+            std::min<std::int64_t>(anchor + anchors_ - n, static_cast<std::int64_t>(count - done)));
+        // The turns at this anchor and the next, exact; between them in equal steps, eight
+        // lanes of phasors from the anchor on, so that a frame's phasor is the same wherever a
+        // call starts. A turn's whole cycles are dropped first, so that it keeps its precision.
         const double from = curve_->turnsAt(secondsOf(static_cast<double>(anchor)));
-        const double to = curve_->turnsAt(secondsOf(static_cast<double>(anchor + ANCHORS)));
-        const double step = (to - from) / ANCHORS;
-        double start = from + step * static_cast<double>(n - anchor);
-        start -= std::floor(start);
-        std::complex<double> phasor = std::polar(1.0, -2 * std::numbers::pi * start);
-        const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * step);
-        for (std::size_t k = 0; k < run; ++k) {
-            samples[done + k] *= std::complex<float>(phasor);
-            phasor *= turn;
+        const double to = curve_->turnsAt(secondsOf(static_cast<double>(anchor + anchors_)));
+        const double step = (to - from) / static_cast<double>(anchors_);
+        const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi * step);
+        const std::complex<double> w8 = std::polar(1.0, -2 * std::numbers::pi * step * LANES);
+        const float by[2] = {static_cast<float>(w8.real()), static_cast<float>(w8.imag())};
+        float lanes[2 * LANES];
+        std::complex<double> p = std::polar(1.0, -2 * std::numbers::pi * (from - std::floor(from)));
+        for (std::size_t j = 0; j < LANES; ++j, p *= w) {
+            lanes[2 * j] = static_cast<float>(p.real());
+            lanes[2 * j + 1] = static_cast<float>(p.imag());
         }
+        // The lanes stepped on to the group of eight that holds frame n, as the kernel steps
+        // them; then what is left of that group, from its lane.
+        const auto into = static_cast<std::size_t>(n - anchor);
+        for (std::size_t g = 0; g < into / LANES; ++g) {
+            for (std::size_t j = 0; j < LANES; ++j) {
+                const float lr = lanes[2 * j] * by[0] - lanes[2 * j + 1] * by[1];
+                const float li = lanes[2 * j] * by[1] + lanes[2 * j + 1] * by[0];
+                lanes[2 * j] = lr;
+                lanes[2 * j + 1] = li;
+            }
+        }
+        auto* z = reinterpret_cast<float*>(samples + done);
+        std::size_t k = 0;
+        const std::size_t lane = into % LANES;
+        if (lane != 0) {
+            const std::size_t head = std::min(run, LANES - lane);
+            float shifted[2 * LANES] = {};
+            std::copy(lanes + 2 * lane, lanes + 2 * LANES, shifted);
+            kernels::turnVariants().front().run(z, head, shifted, by);
+            if (lane + head == LANES) {
+                // The group is done: every lane steps on, as at the end of a group.
+                for (std::size_t j = 0; j < LANES; ++j) {
+                    const float lr = lanes[2 * j] * by[0] - lanes[2 * j + 1] * by[1];
+                    const float li = lanes[2 * j] * by[1] + lanes[2 * j + 1] * by[0];
+                    lanes[2 * j] = lr;
+                    lanes[2 * j + 1] = li;
+                }
+            }
+            k = head;
+        }
+        kernels::turn()(z + 2 * k, run - k, lanes, by);
         done += run;
     }
 }

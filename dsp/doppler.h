@@ -32,8 +32,8 @@ class DopplerCurve {
 
 // A channel's samples turned back by a curve: sample n, of a recording whose frame 0 stands at
 // `zero` seconds of the curve's grid, times e^(-j2π turnsAt(zero + n ÷ rate)). The turn is exact
-// at every 64th frame, and goes between them by equal steps (the shift changes far too little in
-// 64 frames for that to show).
+// about every half millisecond, and goes between by equal steps, each frame's phasor the same
+// wherever a call starts.
 class DopplerTurn {
   public:
     DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero, std::uint32_t rate);
@@ -46,6 +46,7 @@ class DopplerTurn {
     std::shared_ptr<const DopplerCurve> curve_;
     double zero_;
     double rate_;
+    std::int64_t anchors_ = 0;  // frames from one exact turn to the next
 };
 
 }  // namespace dsp

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/doppler.h"
 #include "dsp/earth.h"
 #include "interop/tle.h"
 
@@ -132,6 +133,71 @@ TEST(Sgp4, PositionsAndVelocitiesAsTheReferenceGivesThem) {
             EXPECT_NEAR(state->position[i], r.position[i], 1e-3) << i;
             EXPECT_NEAR(state->velocity[i], r.velocity[i], 1e-6) << i;
         }
+    }
+}
+
+// A geostationary orbit is deep space (a period near 1436 minutes): not this model's.
+TEST(Sgp4, ADeepSpaceOrbitIsNotTaken) {
+    OrbitElements elements;
+    elements.meanMotion = 1.002722;  // revolutions a day
+    elements.eccentricity = 0.000251;
+    EXPECT_FALSE(Sgp4::of(elements));
+    elements.meanMotion = 6.5;  // 221.5 minutes: still near Earth
+    EXPECT_TRUE(Sgp4::of(elements));
+}
+
+// The station on the WGS-84 ellipsoid; the sidereal time at J2000.0 (18.697374558 h, IAU 1982);
+// the range rate positive as the satellite draws away, negative as it comes nearer.
+TEST(EarthFrame, StationSiderealTimeAndRangeRate) {
+    Vector3 equator = siteInEarthFrame({0, 0, 0});
+    EXPECT_NEAR(equator[0], 6378.137, 1e-9);
+    EXPECT_NEAR(equator[1], 0, 1e-9);
+    Vector3 pole = siteInEarthFrame({90, 0, 1000});
+    EXPECT_NEAR(pole[2], 6356.752314245 + 1, 1e-6);
+    EXPECT_NEAR(greenwichSiderealTime(2451545.0), 18.697374558 / 24 * 2 * 3.141592653589793, 1e-9);
+    StateVector away{{7000, 0, 0}, {1, 0, 0}};
+    StateVector near{{7000, 0, 0}, {-1, 0, 0}};
+    EXPECT_NEAR(rangeRate(away, equator), 1, 1e-12);
+    EXPECT_NEAR(rangeRate(near, equator), -1, 1e-12);
+    // Turned with the Earth: a satellite still in TEME over the equator moves west in the
+    // Earth-fixed frame at the Earth's turning times its radius.
+    StateVector still{{7000, 0, 0}, {0, 0, 0}};
+    StateVector fixedState = earthFixed(still, 2451545.0);
+    const double speed = std::hypot(fixedState.velocity[0], fixedState.velocity[1]);
+    EXPECT_NEAR(speed, 7000 * 7.29211514670698e-5, 1e-9);
+}
+
+// The shift between its grid points: the cubic through them, whose integral is the phase. A shift
+// that is itself a cubic comes back exactly, and so does its integral.
+TEST(DopplerCurve, ACubicShiftAndItsPhaseExactly) {
+    auto shift = [](double t) { return 1000 - 50 * t + 3 * t * t - 0.1 * t * t * t; };
+    auto turns = [](double t) { return 1000 * t - 25 * t * t + t * t * t - 0.025 * t * t * t * t; };
+    std::vector<double> grid;
+    for (int i = 0; i <= 100; ++i) {
+        grid.push_back(shift(0.1 * i));
+    }
+    DopplerCurve curve(0.1, grid);
+    for (double t : {0.0, 0.05, 0.1, 3.333, 9.95, 10.0}) {
+        EXPECT_NEAR(curve.hertzAt(t), shift(t), 1e-9) << t;
+        EXPECT_NEAR(curve.turnsAt(t), turns(t), 1e-9) << t;
+    }
+    // A turn applied in pieces is the turn applied at once: each frame's phasor is its own.
+    auto whole = std::make_shared<const DopplerCurve>(curve);
+    DopplerTurn turn(whole, 0.25, 48'000);
+    std::vector<std::complex<float>> once(5'000, {1000, 0});
+    std::vector<std::complex<float>> pieces = once;
+    turn.apply(once.data(), once.size(), 77);
+    turn.apply(pieces.data(), 1'000, 77);
+    turn.apply(pieces.data() + 1'000, 4'000, 1'077);
+    EXPECT_EQ(pieces, once);
+    // And it is e^(-j2π turnsAt) of each frame's time within 1e-4 rad: exact every half
+    // millisecond,
+    // in equal steps between.
+    for (std::size_t k : {0u, 63u, 64u, 4'999u}) {
+        const double at = turn.secondsOf(static_cast<double>(77 + k));
+        const std::complex<double> expected =
+            1000.0 * std::polar(1.0, -2 * 3.141592653589793 * curve.turnsAt(at));
+        EXPECT_LT(std::abs(std::complex<double>(once[k]) - expected), 0.1) << k;
     }
 }
 

@@ -90,7 +90,8 @@ std::optional<std::string> lineProblem(const std::string& line, char which) {
     }
     const int sum = checksumOf(line);
     if (sum != line[68] - '0') {
-        return "its checksum is " + std::to_string(line[68] - '0') + ", not " + std::to_string(sum);
+        return "its digits give a checksum of " + std::to_string(sum) + ", not the " +
+               std::to_string(line[68] - '0') + " written";
     }
     return std::nullopt;
 }

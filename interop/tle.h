@@ -29,7 +29,7 @@ struct DopplerTable {
 bool looksLikeTle(std::string_view text);
 
 // The first satellite in `text`, or the one whose name line is `satellite`: or what is wrong,
-// naming the line ("line 2 of ISS (ZARYA): its checksum is 7, not 8").
+// naming the line ("line 2 of ISS (ZARYA): its digits give a checksum of 6, not the 8 written").
 platform::Expected<Tle, std::string> readTle(std::string_view text,
                                              const std::optional<std::string>& satellite);
 

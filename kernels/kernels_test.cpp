@@ -15,6 +15,7 @@
 #include "kernels/frame_sums.h"
 #include "kernels/rotate.h"
 #include "kernels/to_s16.h"
+#include "kernels/turn.h"
 
 namespace kernels {
 namespace {
@@ -243,6 +244,39 @@ TEST(Kernels, EachFrameSumsIsExact) {
                     EXPECT_EQ(sums[k], plain[k]) << k;
                 }
             }
+        }
+    }
+}
+
+// Every turn variant gives the plain one's bits, lanes and samples, for counts around the
+// groups of eight.
+TEST(Kernels, EachTurnGivesThePlainOnesBits) {
+    EXPECT_EQ(turnVariants().front().name, "plain");
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-30000, 30000);
+    std::vector<float> samples(2 * 300);
+    for (float& x : samples) {
+        x = value(random);
+    }
+    float start[16];
+    for (int j = 0; j < 8; ++j) {
+        start[2 * j] = std::cos(0.1f * static_cast<float>(j));
+        start[2 * j + 1] = -std::sin(0.1f * static_cast<float>(j));
+    }
+    const float step[2] = {std::cos(0.8f), -std::sin(0.8f)};
+    for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 64u, 299u}) {
+        std::vector<float> plain = samples;
+        float plainLanes[16];
+        std::copy(start, start + 16, plainLanes);
+        turnVariants().front().run(plain.data(), count, plainLanes, step);
+        for (const TurnVariant& variant : turnVariants()) {
+            SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(count));
+            std::vector<float> turned = samples;
+            float lanes[16];
+            std::copy(start, start + 16, lanes);
+            variant.run(turned.data(), count, lanes, step);
+            EXPECT_EQ(turned, plain);
+            EXPECT_TRUE(std::equal(lanes, lanes + 16, plainLanes));
         }
     }
 }
