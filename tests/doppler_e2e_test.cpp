@@ -26,19 +26,6 @@ const char* const ISS =
     "1 25544U 98067A   26356.50000000  .00016717  00000-0  30410-3 0  9990\n"
     "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
 
-// I/Q samples after a capwav WAV's 218-byte header.
-std::vector<std::complex<double>> samplesOf(const std::string& file) {
-    std::vector<std::complex<double>> out;
-    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
-        auto value = [&](std::size_t k) {
-            return static_cast<double>(static_cast<std::int16_t>(
-                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
-        };
-        out.emplace_back(value(at), value(at + 2));
-    }
-    return out;
-}
-
 // A recording at `rate` from `start` of a tone `offset` Hz from its centre, received with the
 // shift of `table` (UNIX_SECONDS HZ, linearly between), its phase the shift's running sum.
 std::string received(const std::vector<std::pair<double, double>>& table, double start,
@@ -64,6 +51,20 @@ std::string received(const std::vector<std::pair<double, double>>& table, double
     return bytes;
 }
 
+#ifndef _WIN32
+// I/Q samples after a capwav WAV's 218-byte header.
+std::vector<std::complex<double>> samplesOf(const std::string& file) {
+    std::vector<std::complex<double>> out;
+    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
+        auto value = [&](std::size_t k) {
+            return static_cast<double>(static_cast<std::int16_t>(
+                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
+        };
+        out.emplace_back(value(at), value(at + 2));
+    }
+    return out;
+}
+
 // The worst, over each whole second but the first and last, of the channel's frequency (from its
 // phase's turn across the second) and of how far its phase moves in the second.
 struct Residual {
@@ -84,7 +85,6 @@ Residual residualOf(const std::vector<std::complex<double>>& z, std::size_t rate
     return worst;
 }
 
-#ifndef _WIN32
 // The reference: for a station, the first pass of the TLE's satellite above 30° after its epoch;
 // prints its closest second, then "UNIX_SECONDS HZ" every 0.1 s for 40 s either side, the shift
 // of a carrier of SENT Hz (-SENT × range rate ÷ c), the range rate from python3-sgp4's TEME state
