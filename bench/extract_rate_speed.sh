@@ -11,6 +11,8 @@
 #   11025 / 12k   1 GiB at 2.4 Msps, a 9 kHz band, to 11,025 Hz (147/32,000) against 12 kHz (÷200)
 #   --dc          the 48 kHz channel with --dc against without
 #   --swap-iq     the same with --swap-iq
+#   --doppler     the same with --doppler and a table of shifts from +3 kHz to -3 kHz over the
+#                 recording
 # and, beside them, the folding band's rejection in both 48 kHz outputs: a tone 30 kHz above the
 # channel's centre, which lands on -18 kHz, against one at +3 kHz.
 #
@@ -50,6 +52,8 @@ PY
 "$edit" import sdr.raw --freq 137.5M --rate 2.4M --start 2026-12-24T08:00:00Z -o sdr.wav > /dev/null
 rm rtl.raw sdr.raw
 cat rtl.wav sdr.wav > /dev/null
+start=$(date -u -d 2026-12-24T08:00:00Z +%s)
+printf '%d 3000\n%d -3000\n' $((start - 10)) $((start + 600)) > shifts.txt
 
 cat > flowgraph.py <<'PY'
 import sys, time
@@ -87,7 +91,9 @@ for i in $(seq "$runs"); do
     timed r12.t "$edit" $narrow --rate 12000 -o r12.out.wav
     timed dc.t "$edit" $channel --rate 48000 --dc -o dc.out.wav
     timed swap.t "$edit" $channel --rate 48000 --swap-iq -o swap.out.wav
+    timed doppler.t "$edit" $channel --rate 48000 --doppler shifts.txt -o doppler.out.wav
   else
+    timed doppler.t "$edit" $channel --rate 48000 --doppler shifts.txt -o doppler.out.wav
     timed swap.t "$edit" $channel --rate 48000 --swap-iq -o swap.out.wav
     timed dc.t "$edit" $channel --rate 48000 --dc -o dc.out.wav
     timed r12.t "$edit" $narrow --rate 12000 -o r12.out.wav
@@ -96,7 +102,7 @@ for i in $(seq "$runs"); do
     timed r48.t "$edit" $channel --rate 48000 -o r48.out.wav
     gr=$("$python" flowgraph.py rtl.wav gr.out)
   fi
-  echo "$gr $(cat r48.t) $(cat r51.t) $(cat r11.t) $(cat r12.t) $(cat dc.t) $(cat swap.t)" >> pairs
+  echo "$gr $(cat r48.t) $(cat r51.t) $(cat r11.t) $(cat r12.t) $(cat dc.t) $(cat swap.t) $(cat doppler.t)" >> pairs
 done
 
 # Each 48 kHz output's tone at +3 kHz and the folded one at -18 kHz, in dB below it.
@@ -120,7 +126,8 @@ awk '
   {
     n++; gr[n] = $1; r48[n] = $2; r51[n] = $6; r11[n] = $10; r12[n] = $14; dc[n] = $18; swap[n] = $22
     a[n] = $2 / $6; b[n] = $2 / $1; c[n] = $10 / $14; d[n] = $18 / $2; e[n] = $22 / $2
-    for (f = 5; f <= 25; f += 4) if ($f > peak) peak = $f
+    dop[n] = $26; g[n] = $26 / $2
+    for (f = 5; f <= 29; f += 4) if ($f > peak) peak = $f
   }
   END {
     printf "48 kHz %.3f s, 51.2 kHz %.3f s: ratio %.3f\n", median(r48, n), median(r51, n), median(a, n)
@@ -128,6 +135,7 @@ awk '
     printf "11025 Hz %.3f s, 12 kHz %.3f s: ratio %.3f\n", median(r11, n), median(r12, n), median(c, n)
     printf "--dc %.3f s: %.3f of without\n", median(dc, n), median(d, n)
     printf "--swap-iq %.3f s: %.3f of without\n", median(swap, n), median(e, n)
+    printf "--doppler %.3f s: %.3f of without\n", median(dop, n), median(g, n)
     printf "capwav-edit peak memory %.1f MiB\n", peak / 1024
   }' pairs
 cat rejection
