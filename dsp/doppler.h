@@ -19,7 +19,6 @@ class DopplerCurve {
     double hertzAt(double seconds) const;
     // The turns (cycles) of the shift from the grid's first point to `seconds`.
     double turnsAt(double seconds) const;
-    double span() const { return step_ * static_cast<double>(hertz_.size() - 1); }
 
   private:
     // The piece `seconds` falls in, and where in it (0 to 1).
@@ -38,7 +37,6 @@ class DopplerTurn {
   public:
     DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero, std::uint32_t rate);
     void apply(std::complex<float>* samples, std::size_t count, std::int64_t first) const;
-    const DopplerCurve& curve() const { return *curve_; }
     // Frame n's time on the curve's grid.
     double secondsOf(double frame) const { return zero_ + frame / rate_; }
 

@@ -31,8 +31,6 @@ class Sgp4 {
     // Nothing for a deep-space orbit, or elements SGP4 cannot take (an eccentricity outside
     // [0, 1), a mean motion of 0).
     static std::optional<Sgp4> of(const OrbitElements& elements);
-    // The period, in minutes, from the elements' mean motion as SGP4 recovers it.
-    double periodMinutes() const { return 2 * 3.141592653589793 / meanMotion_; }
     // The state `minutes` after the epoch (negative before), or nothing where the model breaks
     // down (the orbit decayed, an eccentricity driven out of range).
     std::optional<StateVector> at(double minutes) const;

@@ -44,10 +44,6 @@ const ModeRow& rowOf(DemodMode mode) {
     return MODES[0];
 }
 
-std::string hz(std::int64_t value) {
-    return std::to_string(value) + " Hz";
-}
-
 // The audio the mode keeps, both sides of 0 Hz as a channel's band is counted: twice its top.
 std::uint32_t audioBandBothSides(DemodMode mode, std::uint32_t width) {
     switch (mode) {
@@ -92,14 +88,14 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     const std::uint64_t least = (std::uint64_t{both} * 6 + 4) / 5;
     if (width > 0 && options.rate < least) {
         std::string top = std::to_string(both / 2) + (both % 2 != 0 ? ".5" : "");
-        std::string why = hz(options.rate) + " cannot hold ";
+        std::string why = hertzOf(options.rate) + " cannot hold ";
         why += row.name;
-        why += " audio of " + top + " Hz: it needs at least " + hz(least);
+        why += " audio of " + top + " Hz: it needs at least " + hertzOf(least);
         return refusalAbout(input.path, why);
     }
     if (options.rate > rate) {
-        return refusalAbout(input.path,
-                            hz(options.rate) + " is above the recording's own rate, " + hz(rate));
+        return refusalAbout(input.path, hertzOf(options.rate) +
+                                            " is above the recording's own rate, " + hertzOf(rate));
     }
     DemodPlan plan;
     plan.mode = options.mode;
@@ -200,7 +196,8 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
         path = platform::besidePath(input.path, ending);
     }
     const std::string where =
-        carrier ? hz(*carrier) : "offset " + hz(plan.channel.offsets.front() - plan.sideband);
+        carrier ? hertzOf(*carrier)
+                : "offset " + hertzOf(plan.channel.offsets.front() - plan.sideband);
     std::optional<wav::RecordingTimes> times;
     std::optional<std::string> created;
     if (std::optional<wav::Milliseconds> recordingStart = recording.start()) {
@@ -230,7 +227,7 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     planned.times = times;
     std::string note = "; ";
     note += row.name;
-    note += ", " + where + ", " + hz(options.rate) + " audio from " + hz(rate);
+    note += ", " + where + ", " + hertzOf(options.rate) + " audio from " + hertzOf(rate);
     if (!plan.channel.dopplerNotes.empty()) {
         note += plan.channel.dopplerNotes.front();
     }

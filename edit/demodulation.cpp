@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include "wav/sample_conversion.h"
 
 namespace edit {
 namespace {
@@ -17,8 +18,6 @@ constexpr std::int64_t AUDIO_RUN = 64 * 1024;
 constexpr std::int64_t AUDIO_PIECE = 4 * 1024;
 // FM's phase steps, shared out in pieces of this many samples.
 constexpr std::size_t STEP_PIECE = 16 * 1024;
-// As the extraction's.
-constexpr unsigned MOST_THREADS = 32;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ Demodulation::Demodulation(platform::Source& recording, const wav::Recording& lo
       plan_(plan),
       extraction_(recording, loaded, plan.channel, threads, Extraction::Giving::values),
       kernel_(dsp::bestKernel()) {
-    const unsigned crew = std::clamp(threads, 1u, MOST_THREADS);
+    const unsigned crew = std::clamp(threads, 1u, Extraction::MOST_THREADS);
     for (unsigned t = 0; t < crew; ++t) {
         audio_.push_back(std::make_unique<dsp::ChannelChain>(plan.audio, kernel_));
     }
@@ -62,15 +61,7 @@ platform::Expected<std::size_t> Demodulation::read(std::span<std::byte> buffer) 
     }
     if (head_ < made_.size()) {
         std::size_t count = std::min((made_.size() - head_) * 2, buffer.size() / 2 * 2);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(buffer.data(), made_.data() + head_, count);
-        } else {
-            for (std::size_t i = 0; i < count / 2; ++i) {
-                auto bits = static_cast<std::uint16_t>(made_[head_ + i]);
-                buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
-                buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
-            }
-        }
+        wav::storeSamples(made_.data() + head_, count / 2, buffer.data());
         head_ += count / 2;
         return count;
     }

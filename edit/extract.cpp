@@ -14,11 +14,11 @@ namespace {
 // Below it, a drift under 1 Hz and a tone 50 Hz out cannot be told apart by blocks of the rate.
 constexpr std::uint32_t MIN_DC_RATE = 400;
 
-std::string hz(std::int64_t value) {
+}  // namespace
+
+std::string hertzOf(std::int64_t value) {
     return std::to_string(value) + " Hz";
 }
-
-}  // namespace
 
 std::string dataRemark(const wav::Recording& recording) {
     const wav::DataChunk& data = *recording.report.data;
@@ -90,17 +90,18 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         const std::int64_t offset = plan.offsets[k];
         // |offset| + width/2 > rate/2, in integers.
         if (2 * std::abs(offset) + width > static_cast<std::int64_t>(rate)) {
-            return refusalAbout(input.path,
-                                "the band of " + hz(width) + " at " +
-                                    (centre != 0 ? hz(centre + offset) : "offset " + hz(offset)) +
-                                    " reaches past the recording's own, " + hz(rate) + " wide");
+            return refusalAbout(
+                input.path,
+                "the band of " + hertzOf(width) + " at " +
+                    (centre != 0 ? hertzOf(centre + offset) : "offset " + hertzOf(offset)) +
+                    " reaches past the recording's own, " + hertzOf(rate) + " wide");
         }
         // The auxi holds a centre of 1 to 4294967295 Hz: a channel at 0 Hz or below, or past
         // that, would be written at a frequency it is not.
         const std::int64_t channelCentre = static_cast<std::int64_t>(centre) + offset;
         if (centre != 0 && (channelCentre < 1 ||
                             channelCentre > static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ))) {
-            return refusalAbout(input.path, "a channel at " + hz(channelCentre) +
+            return refusalAbout(input.path, "a channel at " + hertzOf(channelCentre) +
                                                 " cannot be written: its centre must be from 1 to "
                                                 "4294967295 Hz");
         }
@@ -111,25 +112,26 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
         const std::uint64_t least = (std::uint64_t{width} * 6 + 4) / 5;
         if (least > rate) {
             return refusalAbout(input.path,
-                                "a band of " + hz(width) +
+                                "a band of " + hertzOf(width) +
                                     " needs a rate of at least 1.2 times it, and the recording's "
                                     "is " +
-                                    hz(rate));
+                                    hertzOf(rate));
         }
         const std::string range =
-            ": the rate can be from " + std::to_string(least) + " to " + hz(rate);
+            ": the rate can be from " + std::to_string(least) + " to " + hertzOf(rate);
         if (options.rate && *options.rate < least) {
-            return refusalAbout(input.path, hz(*options.rate) + " is below 1.2 times the band of " +
-                                                hz(width) + range);
+            return refusalAbout(input.path, hertzOf(*options.rate) +
+                                                " is below 1.2 times the band of " +
+                                                hertzOf(width) + range);
         }
         if (options.rate && *options.rate > rate) {
-            return refusalAbout(input.path,
-                                hz(*options.rate) + " is above the recording's own rate" + range);
+            return refusalAbout(
+                input.path, hertzOf(*options.rate) + " is above the recording's own rate" + range);
         }
         outputRate = options.rate.value_or(allowedRates(rate, width).back());
     }
     if (options.dc && rate < MIN_DC_RATE) {
-        return refusalAbout(input.path, "--dc needs a rate of at least " + hz(MIN_DC_RATE) +
+        return refusalAbout(input.path, "--dc needs a rate of at least " + hertzOf(MIN_DC_RATE) +
                                             ", to tell a drift below 1 Hz from 50 Hz");
     }
     platform::Expected<Span, Refusal> span = resolveSpan(input, options.from, options.to);
@@ -228,8 +230,9 @@ platform::Expected<ExtractPlan, Refusal> planExtract(const Input& input,
             output.times = times;
         }
         output.ranges.push_back({1 + k, 0, plan.outputFrames * 4});
-        std::string said = channelCentre ? "; " + hz(*channelCentre) : "; offset " + hz(offset);
-        said += ", " + hz(outputRate) + " from " + hz(rate);
+        std::string said =
+            channelCentre ? "; " + hertzOf(*channelCentre) : "; offset " + hertzOf(offset);
+        said += ", " + hertzOf(outputRate) + " from " + hertzOf(rate);
         said += plan.dc ? ", DC removed" : "";
         said += plan.swapIq ? ", I/Q swapped" : "";
         said += dopplerNotes[k];

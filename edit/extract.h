@@ -60,6 +60,9 @@ struct ExtractPlan {
 // 1.2 × width up to the recording's is allowed.
 std::vector<std::uint32_t> allowedRates(std::uint32_t rate, std::uint32_t width);
 
+// "137912500 Hz", as the lines and refusals write hertz.
+std::string hertzOf(std::int64_t value);
+
 // What the line says of a recording whose data does not end where its header says ("" where it
 // does).
 std::string dataRemark(const wav::Recording& recording);

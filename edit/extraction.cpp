@@ -4,11 +4,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <numbers>
 
 #include "dsp/kernels.h"
+#include "wav/sample_conversion.h"
 
 namespace edit {
 namespace {
@@ -19,9 +19,6 @@ namespace {
 constexpr std::uint64_t BLOCK_INPUT_FRAMES = 16 * 1024 * 1024;
 constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
 constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
-// Each thread holds about 1 MiB of buffers: more than this many would take the peak past 64 MiB
-// on a machine of many cores.
-constexpr unsigned MOST_THREADS = 32;
 
 }  // namespace
 
@@ -39,15 +36,7 @@ class Extraction::ChannelSource final : public platform::Source {
             }
         }
         std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(buffer.data(), samples.data() + head_, count);
-        } else {
-            for (std::size_t i = 0; i < count / 2; ++i) {
-                auto bits = static_cast<std::uint16_t>(samples[head_ + i]);
-                buffer[2 * i] = static_cast<std::byte>(bits & 0xFF);
-                buffer[2 * i + 1] = static_cast<std::byte>(bits >> 8);
-            }
-        }
+        wav::storeSamples(samples.data() + head_, count / 2, buffer.data());
         head_ += count / 2;
         return count;
     }
@@ -100,7 +89,7 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
       plan_(plan),
       dataOffset_(loaded.report.data->offset),
       recordingFrames_(loaded.frames()),
-      threads_(std::clamp(threads, 1u, MOST_THREADS)),
+      threads_(std::clamp(threads, 1u, Extraction::MOST_THREADS)),
       giving_(giving) {
     const double perOutput =
         static_cast<double>(plan.filter.inputRate) / static_cast<double>(plan.filter.outputRate());

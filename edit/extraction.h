@@ -24,6 +24,9 @@ namespace edit {
 // bytes are the same for every thread count.
 class Extraction {
   public:
+    // Each thread holds about 1 MiB of buffers: more than this many would take the peak past
+    // 64 MiB on a machine of many cores.
+    static constexpr unsigned MOST_THREADS = 32;
     // What the channels give: 16-bit samples for a file, or their values as they come from the
     // filters (no gain, no DC taken out, no rounding) for a demodulator.
     enum class Giving { samples, values };

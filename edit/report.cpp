@@ -37,27 +37,32 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
     return open;
 }
 
-std::optional<std::string> readTextFile(const std::string& path, platform::Disk& disk,
-                                        std::ostream& out) {
+bool readDopplerFile(std::optional<DopplerOptions>& doppler, platform::Disk& disk,
+                     std::ostream& out) {
+    if (!doppler) {
+        return true;
+    }
     constexpr std::uint64_t LARGEST = 16 * 1024 * 1024;
+    const std::string& path = doppler->path;
     platform::Opened opened = disk.openInput(path);
     if (!opened.source) {
         out << path << ": cannot be read: " << platform::reasonOf(opened.failure) << std::endl;
-        return std::nullopt;
+        return false;
     }
     const std::uint64_t size = opened.source->length().value_or(0);
     if (size > LARGEST) {
         out << path << ": larger than 16 MiB: not a TLE or a table" << std::endl;
-        return std::nullopt;
+        return false;
     }
     std::string text(static_cast<std::size_t>(size), '\0');
     if (platform::Status read = platform::readFullyAt(
             *opened.source, 0, std::as_writable_bytes(std::span{text.data(), text.size()}));
         !read) {
         out << path << ": cannot be read: " << platform::reasonOf(read.error()) << std::endl;
-        return std::nullopt;
+        return false;
     }
-    return text;
+    doppler->text = std::move(text);
+    return true;
 }
 
 std::string lineFor(const Output& output) {

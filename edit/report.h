@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/doppler.h"
 #include "edit/plans.h"
 #include "platform/file.h"
 #include "wav/executor.h"
@@ -27,10 +28,10 @@ struct OpenInputs {
 std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
                                   std::ostream& out);
 
-// A small text file an option names (up to 16 MiB), read whole; or nothing, once what went wrong
-// is said.
-std::optional<std::string> readTextFile(const std::string& path, platform::Disk& disk,
-                                        std::ostream& out);
+// --doppler's FILE, where it is given, read whole (up to 16 MiB) into its options: false once what
+// went wrong is said.
+bool readDopplerFile(std::optional<DopplerOptions>& doppler, platform::Disk& disk,
+                     std::ostream& out);
 
 // "OUT: START to STOP, N frames, RIFF" and the output's note; `container` in place of RIFF or
 // RF64 where the output is no WAV ("raw cs16", "SigMF ci16_le").

@@ -130,12 +130,8 @@ int runExtract(const Command& command, Run& run) {
     if (!open) {
         return EXIT_NOT_WRITTEN;
     }
-    if (std::optional<DopplerOptions>& doppler = request->options.doppler) {
-        std::optional<std::string> text = readTextFile(doppler->path, run.disk, run.out);
-        if (!text) {
-            return EXIT_NOT_WRITTEN;
-        }
-        doppler->text = std::move(*text);
+    if (!readDopplerFile(request->options.doppler, run.disk, run.out)) {
+        return EXIT_NOT_WRITTEN;
     }
     const Input& input = open->inputs.front();
     platform::Expected<ExtractPlan, Refusal> planned = planExtract(input, request->options);

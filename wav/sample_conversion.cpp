@@ -168,6 +168,16 @@ std::uint64_t fromFloats(std::span<const std::byte> in, std::span<std::byte> out
 
 }  // namespace
 
+void storeSamples(const std::int16_t* samples, std::size_t count, std::byte* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, samples, 2 * count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            storeSample(bytes + 2 * i, samples[i]);
+        }
+    }
+}
+
 std::string_view conversionName(SampleFormat format) {
     switch (format) {
         case SampleFormat::unsigned8:

@@ -48,6 +48,9 @@ SampleFormat formatForExtension(std::string_view fileName);
 // two bytes, and bytes short of a sample are left out; 16-bit captures are copied whole.
 std::uint64_t convertedLength(SampleFormat format, std::uint64_t captureLength);
 
+// `count` 16-bit samples as a WAV holds them, little-endian, into `bytes`.
+void storeSamples(const std::int16_t* samples, std::size_t count, std::byte* bytes);
+
 // Converts whole samples: `in` holds samples of `format` (bytesPerSample each; 16-bit ones are
 // copied unchanged), `out` has two bytes for each. For 8-bit `in` may be the upper half of
 // `out`'s own bytes. Returns how many were clipped: a float limited or NaN, an integer that
