@@ -37,6 +37,29 @@ std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platfor
     return open;
 }
 
+std::optional<std::string> defaultNamesTaken(const std::vector<std::string>& paths,
+                                             const std::string& how, platform::Disk& disk) {
+    for (const std::string& path : paths) {
+        platform::Expected<bool> taken = platform::nameTaken(disk, path);
+        if (!taken) {
+            return path + ": could not be created: " + platform::reasonOf(taken.error());
+        }
+        if (*taken) {
+            return path + " exists; give " + how + " to replace it";
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> defaultNamesTaken(const Plan& plan, const std::string& how,
+                                             platform::Disk& disk) {
+    std::vector<std::string> paths;
+    for (const Output& output : plan) {
+        paths.push_back(output.planned.path);
+    }
+    return defaultNamesTaken(paths, how, disk);
+}
+
 bool readDopplerFile(std::optional<DopplerOptions>& doppler, platform::Disk& disk,
                      std::ostream& out) {
     if (!doppler) {

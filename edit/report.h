@@ -28,6 +28,14 @@ struct OpenInputs {
 std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
                                   std::ostream& out);
 
+// A default name is often the user's own file of that name: only -o, or --replace, replaces it.
+// The refusal of the first of `paths` that is taken, naming `how` it is replaced ("-o pass.wav",
+// "--replace"), or of a name the system will not take, with its reason; nothing when all are free.
+std::optional<std::string> defaultNamesTaken(const std::vector<std::string>& paths,
+                                             const std::string& how, platform::Disk& disk);
+std::optional<std::string> defaultNamesTaken(const Plan& plan, const std::string& how,
+                                             platform::Disk& disk);
+
 // --doppler's FILE, where it is given, read whole (up to 16 MiB) into its options: false once what
 // went wrong is said.
 bool readDopplerFile(std::optional<DopplerOptions>& doppler, platform::Disk& disk,

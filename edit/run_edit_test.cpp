@@ -290,7 +290,7 @@ TEST(RunEdit, AMendThatFailsLeavesTheOthersToBeMended) {
     }
     fs::create_directory("b.mended.wav");  // where the second one's output cannot go
     std::ostringstream out;
-    EXPECT_EQ(runEdit({"mend", "a.wav", "b.wav", "c.wav"}, out), EXIT_NOT_WRITTEN);
+    EXPECT_EQ(runEdit({"mend", "a.wav", "b.wav", "c.wav", "--replace"}, out), EXIT_NOT_WRITTEN);
     const std::string mended = ": no auxi, 100 frames, RIFF\n";
     EXPECT_TRUE(out.str().starts_with("a.mended.wav" + mended)) << out.str();
     EXPECT_TRUE(out.str().ends_with("c.mended.wav" + mended)) << out.str();
@@ -309,7 +309,7 @@ TEST(RunEdit, APartThatFailsEndsTheSplit) {
     std::ofstream("rec.wav", std::ios::binary) << recorded(4000);  // 4 parts of 1000 bytes
     fs::create_directory("rec.part2.wav");
     std::ostringstream out;
-    EXPECT_EQ(runEdit({"split", "rec.wav", "--size", "1044"}, out), EXIT_NOT_WRITTEN);
+    EXPECT_EQ(runEdit({"split", "rec.wav", "--size", "1044", "--replace"}, out), EXIT_NOT_WRITTEN);
     EXPECT_TRUE(out.str().starts_with("rec.part1.wav: no auxi, 250 frames, RIFF\n")) << out.str();
     EXPECT_TRUE(testing_support::saysReason(
         out.str(),
@@ -327,6 +327,7 @@ TEST(RunEdit, LinesHelpAndProgress) {
     for (bool terminal : {false, true}) {
         SCOPED_TRACE(terminal);
         std::ostringstream out;
+        std::filesystem::remove("rec.cut.wav");
         EXPECT_EQ(runEdit({"cut", "rec.wav", "1", "+2"}, out, platform::systemDisk(), terminal),
                   EXIT_WRITTEN);
         const std::string line = "rec.cut.wav: no auxi, 4000000 frames, RIFF\n";

@@ -136,6 +136,13 @@ int runDemod(const Command& command, Run& run) {
         return EXIT_NOT_WRITTEN;
     }
     const DemodPlan& plan = *planned;
+    if (!request->options.output) {
+        const std::string& path = plan.output.planned.path;
+        if (std::optional<std::string> taken = defaultNamesTaken({path}, "-o " + path, run.disk)) {
+            run.out << *taken << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+    }
     platform::Source& recording = *open->sources.front();
     Demodulation audio(recording, input.recording, plan, request->threads);
     platform::Source* sources[] = {&recording, &audio};

@@ -147,6 +147,19 @@ int runExport(const Command& command, Run& run) {
         return EXIT_NOT_WRITTEN;
     }
     const ExportPlan& plan = *planned;
+    if (!options->output) {
+        // A pair is replaced by naming its base, as -o gives it.
+        std::vector<std::string> paths = {plan.path};
+        std::string how = "-o " + plan.path;
+        if (plan.container == ExportContainer::sigmf) {
+            paths.push_back(plan.metaPath);
+            how = "-o " + plan.path.substr(0, plan.path.size() - std::string(".sigmf-data").size());
+        }
+        if (std::optional<std::string> taken = defaultNamesTaken(paths, how, run.disk)) {
+            run.out << *taken << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+    }
     platform::Source& recording = *open->sources.front();
     wav::ExportingSource converted(recording, plan.dataOffset, plan.span.first, plan.span.frames,
                                    plan.type);

@@ -148,6 +148,17 @@ int runExtract(const Command& command, Run& run) {
             }
         }
     }
+    if (!request->options.output && !command.has("--replace")) {
+        std::vector<std::string> paths;
+        for (const Output& output : plan.outputs) {
+            paths.push_back(output.planned.path);
+        }
+        std::string how = paths.size() == 1 ? "-o " + paths.front() : "--replace";
+        if (std::optional<std::string> taken = defaultNamesTaken(paths, how, run.disk)) {
+            run.out << *taken << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+    }
     platform::Source& recording = *open->sources.front();
     if (plan.gainAuto) {
         // A first pass finds each channel's peak; the second puts it at -1 dBFS.

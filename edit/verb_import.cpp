@@ -56,23 +56,6 @@ platform::Expected<ImportOptions, std::string> importOptions(const Command& comm
     return options;
 }
 
-// A default name is often the user's own recording of that name: only -o replaces it. The line
-// that refuses the first that exists, or nothing.
-std::optional<std::string> replacedByDefault(const Plan& plan, platform::Disk& disk) {
-    for (const Output& output : plan) {
-        const std::string& path = output.planned.path;
-        platform::Opened there = disk.openInput(path);
-        if (there.source || !there.failure.isMissingFile()) {
-            std::string single = path;
-            if (plan.size() > 1) {
-                single = single.substr(0, single.rfind(".part")) + ".wav";
-            }
-            return path + " exists; give -o " + single + " to replace it";
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int runImport(const Command& command, Run& run) {
@@ -94,7 +77,13 @@ int runImport(const Command& command, Run& run) {
     }
     const Plan& plan = *planned;
     if (!options->output) {
-        if (std::optional<std::string> refused = replacedByDefault(plan, run.disk)) {
+        // Parts of one import are replaced by naming the whole, as one name.
+        std::string single = plan.front().planned.path;
+        if (plan.size() > 1) {
+            single = single.substr(0, single.rfind(".part")) + ".wav";
+        }
+        if (std::optional<std::string> refused =
+                defaultNamesTaken(plan, "-o " + single, run.disk)) {
             run.out << *refused << std::endl;
             return EXIT_NOT_WRITTEN;
         }

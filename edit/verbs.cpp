@@ -12,6 +12,7 @@ namespace edit {
 namespace {
 
 const OptionRow OUTPUT = {"-o", "OUT", "the output's name, in place of the one made from FILE's"};
+const OptionRow REPLACE = {"--replace", "", "replace files that have the default names"};
 
 const VerbRow VERBS[] = {
     {"cut",
@@ -36,32 +37,33 @@ const VerbRow VERBS[] = {
      "capwav-edit join -o pass.wav pass.part1.wav pass.part2.wav",
      runJoin},
     {"split",
-     "split FILE (--size SIZE | --every SECONDS)",
+     "split FILE (--size SIZE | --every SECONDS) [--replace]",
      1,
      1,
      "a file",
      {{"--size", "SIZE", "parts of at most SIZE bytes each: 4G, 2000M, 512K, or bytes"},
-      {"--every", "SECONDS", "parts of SECONDS each"}},
+      {"--every", "SECONDS", "parts of SECONDS each"},
+      REPLACE},
      "  split  parts NAME.part1.wav... of at most SIZE bytes each (4G, 2000M, 512K, or bytes),\n"
      "         or of SECONDS each\n",
      "capwav-edit split pass.wav --size 2000M",
      runSplit},
     {"plain",
-     "plain FILE [--size SIZE]",
+     "plain FILE [--size SIZE] [--replace]",
      1,
      1,
      "a file",
-     {{"--size", "SIZE", "parts of at most SIZE bytes each (default 4294967295)"}},
+     {{"--size", "SIZE", "parts of at most SIZE bytes each (default 4294967295)"}, REPLACE},
      "  plain  a copy with the 44-byte header that fixed-header players read, named\n"
      "         NAME_YYYYMMDD_HHMMSSZ_FREQHz.wav, in parts over SIZE (default 4294967295 bytes)\n",
      "capwav-edit plain pass.wav",
      runPlain},
     {"mend",
-     "mend FILE...",
+     "mend FILE... [--replace]",
      1,
      SIZE_MAX,
      "a file",
-     {},
+     {REPLACE},
      "  mend   NAME.mended.wav, a whole copy of a file whose header does not match its data\n",
      "capwav-edit mend pass.wav",
      runMend},
@@ -93,7 +95,7 @@ const VerbRow VERBS[] = {
      "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE] [--dc]\n"
      "                           [--swap-iq] [--gain DB|auto] [--from FROM] [--to TO]\n"
      "                           [--doppler FILE [--site LAT,LON[,ALT]] [--clock-offset S]\n"
-     "                           [--satellite NAME]] [--threads N] [-o OUT]",
+     "                           [--satellite NAME]] [--threads N] [-o OUT | --replace]",
      1,
      1,
      "a file",
@@ -112,7 +114,8 @@ const VerbRow VERBS[] = {
       {"--from", "FROM", "the span's start, as cut takes it"},
       {"--to", "TO", "the span's end, as cut takes it"},
       {"--threads", "N", "threads to filter on (default: every core, at most 32)"},
-      {"-o", "OUT", "the output's name, with one channel"}},
+      {"-o", "OUT", "the output's name, with one channel"},
+      REPLACE},
      "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
      "         ±width/2 kept, at the lowest rate that divides the recording's and is at least\n"
      "         1.2 × width, or at RATE, any from 1.2 × width to the recording's, into\n"
@@ -176,15 +179,28 @@ const VerbRow VERBS[] = {
      runExport},
 };
 
-// What a plan's verbs share: open the files, plan, and write the plan or say why not.
-int writePlan(const OpenInputs& open, const Planned& planned, Run& run) {
+// What a plan's verbs share: open the files, plan, and write the plan or say why not. `replace`
+// says how a default name is replaced; empty where the names were given or may be replaced.
+int writePlan(const OpenInputs& open, const Planned& planned, Run& run,
+              const std::string& replace) {
     if (!planned) {
         run.out << planned.error().message << std::endl;
         return EXIT_NOT_WRITTEN;
     }
+    if (!replace.empty()) {
+        if (std::optional<std::string> taken = defaultNamesTaken(*planned, replace, run.disk)) {
+            run.out << *taken << std::endl;
+            return EXIT_NOT_WRITTEN;
+        }
+    }
     return execute(*planned, open.sources, open.paths(), run.disk, run.out, run.showProgress)
                ? EXIT_WRITTEN
                : EXIT_NOT_WRITTEN;
+}
+
+// How the default names of a verb that writes several files are replaced, unless it was said.
+std::string replaceUnless(const Command& command) {
+    return command.has("--replace") ? "" : "--replace";
 }
 
 std::optional<OpenInputs> openFirst(const Command& command, Run& run) {
@@ -243,11 +259,9 @@ int runCut(const Command& command, Run& run) {
         return EXIT_NOT_WRITTEN;
     }
     const Input& input = open->inputs.front();
-    return writePlan(
-        *open,
-        planCut(input, *from, *to,
-                command.value("-o").value_or(platform::besidePath(input.path, ".cut.wav"))),
-        run);
+    std::optional<std::string> output = command.value("-o");
+    const std::string path = output.value_or(platform::besidePath(input.path, ".cut.wav"));
+    return writePlan(*open, planCut(input, *from, *to, path), run, output ? "" : "-o " + path);
 }
 
 int runJoin(const Command& command, Run& run) {
@@ -259,7 +273,7 @@ int runJoin(const Command& command, Run& run) {
     if (!open) {
         return EXIT_NOT_WRITTEN;
     }
-    return writePlan(*open, planJoin(open->inputs, *output), run);
+    return writePlan(*open, planJoin(open->inputs, *output), run, "");
 }
 
 int runSplit(const Command& command, Run& run) {
@@ -286,7 +300,7 @@ int runSplit(const Command& command, Run& run) {
     if (!open) {
         return EXIT_NOT_WRITTEN;
     }
-    return writePlan(*open, planSplit(open->inputs.front(), by), run);
+    return writePlan(*open, planSplit(open->inputs.front(), by), run, replaceUnless(command));
 }
 
 int runPlain(const Command& command, Run& run) {
@@ -302,7 +316,7 @@ int runPlain(const Command& command, Run& run) {
     if (!open) {
         return EXIT_NOT_WRITTEN;
     }
-    return writePlan(*open, planPlain(open->inputs.front(), size), run);
+    return writePlan(*open, planPlain(open->inputs.front(), size), run, replaceUnless(command));
 }
 
 // Each file on its own: one that needs no mend says so, one that cannot be mended does not stop
@@ -321,6 +335,14 @@ int runMend(const Command& command, Run& run) {
             continue;
         }
         wav::MendPlan mend = wav::planMend(recording, 0, platform::besidePath(file, ".mended.wav"));
+        if (!command.has("--replace")) {
+            if (std::optional<std::string> taken =
+                    defaultNamesTaken({mend.output.path}, "--replace", run.disk)) {
+                run.out << *taken << std::endl;
+                allWritten = false;
+                continue;
+            }
+        }
         Output output{std::move(mend.output), ""};
         if (mend.leftOut > 0) {
             output.note = ", " + wav::bytesLeftOut(mend.leftOut);

@@ -18,7 +18,7 @@ std::string mendedPathFor(const std::string& wavePath) {
 }
 
 Line mendFile(const std::string& path, const wav::WaveReport& report, platform::Source& source,
-              platform::Disk& disk, const wav::CopyProgress& progress) {
+              platform::Disk& disk, bool replace, const wav::CopyProgress& progress) {
     if (report.problem != wav::ReadProblem::none) {
         return notPossible("it is not a WAVE file that can be read");
     }
@@ -39,6 +39,17 @@ Line mendFile(const std::string& path, const wav::WaveReport& report, platform::
             return notPossible("its header chunks could not be read");
     }
     std::string mendedPath = mendedPathFor(path);
+    if (!replace) {
+        platform::Expected<bool> taken = platform::nameTaken(disk, mendedPath);
+        if (!taken) {
+            return platform::unexpected("  mend: " + mendedPath + " could not be created: " +
+                                        platform::reasonOf(taken.error()) + "\n");
+        }
+        if (*taken) {
+            return platform::unexpected("  mend: " + mendedPath +
+                                        " exists; give --replace to replace it\n");
+        }
+    }
     wav::MendPlan mend = wav::planMend(loaded.recording, 0, mendedPath);
     const wav::PlannedOutput& plan = mend.output;
     const std::uint64_t cutBytes = mend.leftOut;

@@ -18,8 +18,8 @@ namespace info {
 std::string mendedPathFor(const std::string& wavePath);
 
 // Mends the file at `path` when it needs it: the line that says what came of it, the error when
-// a mend was needed and none was made.
+// a mend was needed and none was made. An earlier mended copy is replaced only with `replace`.
 Line mendFile(const std::string& path, const wav::WaveReport& report, platform::Source& source,
-              platform::Disk& disk, const wav::CopyProgress& progress);
+              platform::Disk& disk, bool replace, const wav::CopyProgress& progress);
 
 }  // namespace info

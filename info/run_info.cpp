@@ -17,7 +17,8 @@
 namespace info {
 namespace {
 
-constexpr std::string_view USAGE = "Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE...";
+constexpr std::string_view USAGE =
+    "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
@@ -26,6 +27,7 @@ constexpr std::string_view HELP =
     "  --mend       write NAME.mended.wav, a whole copy of a file whose header does not match\n"
     "               its data (a size that wrapped past 4 GiB, was capped or never written, or\n"
     "               a file cut short); the original is left as it is\n"
+    "  --replace    with --mend, replace an earlier NAME.mended.wav\n"
     "  --help       show this help\n"
     "  --version    show the version\n"
     "Exit status: 0 when every file is complete and got what was asked, 1 when any has a\n"
@@ -36,6 +38,7 @@ struct Options {
     bool sigmf = false;
     bool waterfall = false;
     bool mend = false;
+    bool replace = false;
     bool showProgress = false;
     std::vector<std::string> files;
 };
@@ -82,7 +85,7 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
         {
             platform::ProgressLine progress(out, "  mend:", options.showProgress);
             line = mendFile(
-                path, report, *source, disk,
+                path, report, *source, disk, options.replace,
                 [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
         }
         say(line);
@@ -110,6 +113,8 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
             options.waterfall = true;
         } else if (argument == "--mend") {
             options.mend = true;
+        } else if (argument == "--replace") {
+            options.replace = true;
         } else if (argument == "--help") {
             out << USAGE << "\n" << HELP << std::endl;
             return 0;
@@ -123,6 +128,10 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     if (options.files.empty()) {
         out << USAGE << std::endl;
+        return 2;
+    }
+    if (options.replace && !options.mend) {
+        out << "--replace goes with --mend\n" << USAGE << std::endl;
         return 2;
     }
     bool anyProblem = false;

@@ -49,6 +49,17 @@ Status readFullyAt(Source& source, std::uint64_t offset, std::span<std::byte> bu
     return {};
 }
 
+Expected<bool> nameTaken(Disk& disk, const std::string& path) {
+    Opened there = disk.openInput(path);
+    if (there.source || there.failure.kind == Failure::Kind::notRegularFile) {
+        return true;
+    }
+    if (there.failure.isMissingFile()) {
+        return false;
+    }
+    return there.failure;
+}
+
 Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,
                       const Source& source) {
     Created created = disk.createOutput(path, source);

@@ -78,6 +78,10 @@ Disk& systemDisk();
 // first has ended early.
 Status readFullyAt(Source& source, std::uint64_t offset, std::span<std::byte> buffer);
 
+// Whether a file (or anything else) stands under `path`: false where no file of the name exists,
+// a failure where the system will not say (a name too long, a folder that cannot be looked in).
+Expected<bool> nameTaken(Disk& disk, const std::string& path);
+
 // A small file written whole and placed as every output is (never over `source`): done, or why
 // not.
 Status writeWholeFile(Disk& disk, const std::string& path, std::span<const std::byte> bytes,

@@ -143,7 +143,9 @@ TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
     std::string first = scratch.read("pass.137540000Hz.wav");
     std::string second = scratch.read("pass.137439000Hz.wav");
     ASSERT_EQ(
-        scratch.runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k"}).exitStatus,
+        scratch.runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k", "-o",
+                         "pass.137439000Hz.wav"})
+            .exitStatus,
         0);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("pass.137439000Hz.wav"), second));
     EXPECT_TRUE(testing_support::sameBytes(
@@ -501,7 +503,7 @@ TEST(Extract, AChannelThatFailsLeavesTheOthers) {
     scratch.write("pass.wav", REC);
     std::filesystem::create_directory(scratch.path("pass.137540000Hz.wav"));
     testing_support::RunResult result = scratch.runEdit(
-        {"extract", "pass.wav", "--offset", "40k", "--offset", "-61k", "--width", "20k"});
+        {"extract", "pass.wav", "--offset", "40k", "--offset", "-61k", "--width", "20k", "--replace"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(result.output.starts_with(
         testing_support::consoleText("pass.137540000Hz.wav: could not be created: ")))

@@ -308,3 +308,18 @@ TEST(Faults, AMendOnAFullDiskSaysSoLeavesNothingAndKeepsTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A default name longer than a name may be: the system's reason, not a file said to be there.
+TEST(Faults, ADefaultNameTooLongIsRefusedWithTheSystemsReason) {
+    Scratch scratch;
+    const std::string base(248, 'p');  // base.wav fits in 255 bytes; base.cut.wav does not
+    scratch.write(base + ".wav", testing_support::recorderHeader(400) + std::string(400, '\x21'));
+    RunResult result = scratch.runEdit({"cut", base + ".wav", "0", "end"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, base + ".cut.wav: could not be created: File name too long\n");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{base + ".wav"});
+}
+
+}  // namespace

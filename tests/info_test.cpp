@@ -236,7 +236,7 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(
-        help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE..."))
+        help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});
@@ -250,7 +250,7 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
          {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] [--waterfall] [--mend] FILE..."),
+        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."),
                   std::string::npos)
             << result.output;
     }
