@@ -80,9 +80,9 @@ const NameCase NAME_CASES[] = {
      {"-o", "pass.sigmf"}},
     {"import",
      {"import", "pass.cs16", "--rate", "96k", "--freq", "137.5M"},
-     {"pass.wav"},
-     "pass.wav exists; give -o pass.wav to replace it",
-     {"-o", "pass.wav"}},
+     {"pass.cs16.wav"},
+     "pass.cs16.wav exists; give -o pass.cs16.wav to replace it",
+     {"-o", "pass.cs16.wav"}},
 };
 
 class DefaultName : public testing::TestWithParam<NameCase> {};
@@ -99,7 +99,7 @@ TEST_P(DefaultName, IsNeverReplacedWithoutBeingAsked) {
     testing_support::RunResult refused = scratch.runEdit(c.arguments);
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.output, testing_support::consoleText(c.refusal + "\n"));
-    EXPECT_EQ(scratch.files(), before);
+    EXPECT_TRUE(scratch.files() == before) << "a file was written or changed";
 
     std::vector<std::string> replacing = c.arguments;
     replacing.insert(replacing.end(), c.replacing.begin(), c.replacing.end());
