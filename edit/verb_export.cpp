@@ -195,36 +195,49 @@ int runExport(const Command& command, Run& run) {
     output.times = plan.times;
     output.auxi = plan.times ? wav::AuxiNote::times : wav::AuxiNote::none;
 
+    // A pair's metadata is made once the data's digest is known, and the two placed together.
+    wav::Companion metadata;
+    if (plan.container == ExportContainer::sigmf) {
+        metadata = [&]() -> platform::Expected<std::unique_ptr<platform::Sink>> {
+            platform::Expected<std::string> hex = digest->hex();
+            if (!hex) {
+                return hex.error();
+            }
+            std::string text = metadataOf(plan, *hex);
+            platform::Created created = run.disk.createOutput(plan.metaPath, recording);
+            if (!created.sink) {
+                return created.error == platform::CreateError::sameAsSource
+                           ? platform::Failure{platform::Failure::Kind::leadsToInput}
+                           : created.cause;
+            }
+            if (platform::Status written = created.sink->write(std::as_bytes(std::span{text}));
+                !written) {
+                return written.error();
+            }
+            return std::move(created.sink);
+        };
+    }
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
     wav::Written written;
     {
         platform::ProgressLine progress(run.out, output.path + ":", run.showProgress);
         written = wav::writePlanned(
             output, sources, run.disk, buffer,
-            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
+            metadata);
     }
     std::vector<std::string> paths(sources.size(), file);
+    if (written.companionFailed) {
+        run.out << plan.metaPath << ": could not be written: " << platform::reasonOf(written.cause)
+                << "; nothing of the pair is left" << std::endl;
+        return EXIT_NOT_WRITTEN;
+    }
     if (written.outcome != wav::WriteOutcome::written) {
         run.out << failureFor(output, written, paths) << std::endl;
         return EXIT_NOT_WRITTEN;
     }
     Output said{output, ""};
     if (plan.container == ExportContainer::sigmf) {
-        // The data is in place: its metadata now, or the data goes too.
-        platform::Expected<std::string> hex = digest->hex();
-        platform::Status meta = hex ? platform::Status{} : platform::Status{hex.error()};
-        if (hex) {
-            std::string text = metadataOf(plan, *hex);
-            meta = platform::writeWholeFile(run.disk, plan.metaPath, std::as_bytes(std::span{text}),
-                                            recording);
-        }
-        if (!meta) {
-            (void)run.disk.removePlaced(plan.path);
-            run.out << plan.metaPath
-                    << ": could not be written: " << platform::reasonOf(meta.error())
-                    << "; nothing of the pair is left" << std::endl;
-            return EXIT_NOT_WRITTEN;
-        }
         said.planned.path = plan.metaPath;
     }
     run.out << lineFor(said, plan.kind);

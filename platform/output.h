@@ -69,4 +69,25 @@ Created createOutput(const std::string& path, std::optional<FileId> capture);
 // removes any temporary file an unfinished output has left, then ends it as the signal would.
 void removeTemporariesOnSignals();
 
+// For as long as it lives, a signal that ends the process waits, on every thread, and ends it
+// once the last HeldSignals is gone: outputs committed together under one stand together.
+class HeldSignals {
+  public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+// For as long as it lives, a signal that ends the process first says "LABEL interrupted" on
+// standard output, on a line of its own (after a line the progress left open: `afterLine`).
+class SaidOnSignal {
+  public:
+    explicit SaidOnSignal(const std::string& label);
+    ~SaidOnSignal();
+    SaidOnSignal(const SaidOnSignal&) = delete;
+    SaidOnSignal& operator=(const SaidOnSignal&) = delete;
+    void afterLine();
+};
+
 }  // namespace platform

@@ -248,4 +248,11 @@ Created createOutput(const std::string& path, std::optional<FileId> capture) {
 // an unfinished output then.
 void removeTemporariesOnSignals() {}
 
+// Nothing of the program runs when Windows ends it, so there is nothing to hold back or say.
+HeldSignals::HeldSignals() {}
+HeldSignals::~HeldSignals() {}
+SaidOnSignal::SaidOnSignal(const std::string&) {}
+SaidOnSignal::~SaidOnSignal() {}
+void SaidOnSignal::afterLine() {}
+
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 ProgressLine::ProgressLine(std::ostream& out, std::string label, bool shown)
-    : out_(out), label_(std::move(label)), shown_(shown) {}
+    : out_(out), label_(std::move(label)), shown_(shown), said_(label_) {}
 
 ProgressLine::~ProgressLine() {
     if (width_ > 0) {
@@ -34,6 +34,7 @@ void ProgressLine::update(std::uint64_t done, std::uint64_t total) {
     line.resize(width, ' ');
     width_ = width;
     out_ << '\r' << line << std::flush;
+    said_.afterLine();
 }
 
 }  // namespace platform

@@ -8,11 +8,14 @@
 #include <iosfwd>
 #include <string>
 
+#include "platform/output.h"
+
 namespace platform {
 
 class ProgressLine {
   public:
-    // Shows nothing unless `shown` (standard output is a terminal).
+    // Shows nothing unless `shown` (standard output is a terminal). While it lives, a signal that
+    // ends the program says "LABEL interrupted".
     ProgressLine(std::ostream& out, std::string label, bool shown);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
@@ -28,6 +31,7 @@ class ProgressLine {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shownAt_ = start_ - std::chrono::seconds(1);
     std::size_t width_ = 0;
+    SaidOnSignal said_;
 };
 
 }  // namespace platform

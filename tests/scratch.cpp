@@ -125,6 +125,10 @@ std::filesystem::path chosenProgram(const char* variable, const char* built) {
     return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(built);
 }
 
+std::filesystem::path editProgramUnderTest() {
+    return chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM);
+}
+
 std::filesystem::path programUnderTest() {
     return chosenProgram("CAPWAV_PROGRAM", CAPWAV_PROGRAM);
 }

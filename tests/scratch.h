@@ -17,6 +17,9 @@
 
 namespace testing_support {
 
+// capwav-edit as the tests run it, for a test that starts it through another program.
+std::filesystem::path editProgramUnderTest();
+
 class Scratch {
   public:
     Scratch();

@@ -56,7 +56,7 @@ Written committed(const PlannedOutput& output, platform::Sink& sink) {
 
 Written writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
                      platform::Disk& disk, std::span<std::byte> buffer,
-                     const CopyProgress& progress) {
+                     const CopyProgress& progress, const Companion& companion) {
     Started started = start(output, inputs, disk);
     if (!started.sink) {
         return started.failed;
@@ -95,8 +95,25 @@ Written writePlanned(const PlannedOutput& output, std::span<platform::Source* co
             return {WriteOutcome::readFailed, checked.error(), range.input};
         }
     }
+    if (!companion) {
+        Written written = committed(output, *sink);
+        written.clipped = clipped;
+        return written;
+    }
+    platform::HeldSignals held;
+    platform::Expected<std::unique_ptr<platform::Sink>> made = companion();
+    if (!made) {
+        return {WriteOutcome::writeFailed, made.error(), 0, clipped, true};
+    }
     Written written = committed(output, *sink);
     written.clipped = clipped;
+    if (written.outcome != WriteOutcome::written) {
+        return written;
+    }
+    if (platform::Expected<platform::FileId> placed = (*made)->commit(); !placed) {
+        (void)disk.removePlaced(output.path);
+        return {WriteOutcome::writeFailed, placed.error(), 0, clipped, true};
+    }
     return written;
 }
 

@@ -27,7 +27,13 @@ struct Written {
     platform::Failure cause{};  // with cannotCreate, readFailed and writeFailed
     std::size_t input = 0;      // with readFailed: the input that could not be read
     std::uint64_t clipped = 0;  // samples limited or NaN in the ranges converted
+    bool companionFailed = false;  // with writeFailed: the companion, not the output, failed
 };
+
+// What is committed together with an output: made once every byte of the output is written (a
+// metadata file that names its data's digest), and committed right after it with the signals
+// held, so that a signal leaves both or neither; where it cannot be, the output goes too.
+using Companion = std::function<platform::Expected<std::unique_ptr<platform::Sink>>()>;
 
 // Told after each step of the copy: bytes of data copied of the output's total.
 using CopyProgress = std::function<void(std::uint64_t copied, std::uint64_t total)>;
@@ -46,6 +52,6 @@ std::vector<Written> writeTogether(std::span<const PlannedOutput> outputs,
 // it. Nothing is left of an output that fails.
 Written writePlanned(const PlannedOutput& output, std::span<platform::Source* const> inputs,
                      platform::Disk& disk, std::span<std::byte> buffer,
-                     const CopyProgress& progress);
+                     const CopyProgress& progress, const Companion& companion = {});
 
 }  // namespace wav
