@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "edit/extract.h"
 #include "platform/paths.h"
 #include "wav/wave_output.h"
 
@@ -78,8 +79,9 @@ platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
             wav::toSystemTime(first),
             wav::toSystemTime(wav::instantAfterFrames(first, span->frames, plan.rate))};
     }
+    plan.remarks = dataRemark(recording);
     if (recording.hasXmlAuxi()) {
-        plan.remarks = ", XML auxi left out";
+        plan.remarks += ", XML auxi left out";
     }
     switch (options.container) {
         case ExportContainer::raw: {
@@ -103,14 +105,24 @@ platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
         }
         case ExportContainer::sigmf: {
             plan.kind = "SigMF " + std::string(sigmfDatatypeOf(options.type));
+            // -o may name the base or either file of the pair.
             std::string base = options.output.value_or(platform::besidePath(input.path, ""));
+            for (std::string_view end : {".sigmf-data", ".sigmf-meta"}) {
+                if (base.size() > end.size() && base.ends_with(end)) {
+                    base.resize(base.size() - end.size());
+                }
+            }
             plan.path = base + ".sigmf-data";
             plan.metaPath = base + ".sigmf-meta";
             break;
         }
         case ExportContainer::archive: {
             plan.kind = "SigMF " + std::string(sigmfDatatypeOf(options.type));
+            // An archive is known by its ending: import places it by that alone.
             plan.path = options.output.value_or(platform::besidePath(input.path, ".sigmf"));
+            if (!plan.path.ends_with(".sigmf")) {
+                plan.path += ".sigmf";
+            }
             std::string name = platform::fileNameOf(plan.path);
             if (name.size() > 6 && name.ends_with(".sigmf")) {
                 name.resize(name.size() - 6);

@@ -235,3 +235,53 @@ TEST(Export, ASpanAndWhatIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line says what of the data the export took, and -o names the files an import then places.
+TEST(Export, TheLineSaysWhatTheDataHeldAndOutputNamesFindTheirEndings) {
+    Scratch scratch;
+    scratch.write("short.wav", testing_support::recorderHeader(800) + std::string(400, '\1'));
+    scratch.write("long.wav", testing_support::recorderHeader(400) + std::string(800, '\1'));
+    scratch.write("rec.wav", REC);
+    const std::string times = std::string(LINE_TIMES) + "SigMF ci16_le\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string said;
+        std::vector<std::string> made;
+    } cases[] = {
+        {{"export", "short.wav", "-o", "s.cs16"},
+         "s.cs16: no auxi, 100 frames, raw cs16, from the 400 bytes present of the 800 its header "
+         "declares\n",
+         {"s.cs16"}},
+        {{"export", "long.wav", "-o", "l.cs16"},
+         "l.cs16: no auxi, 200 frames, raw cs16, from the 800 bytes there, past the 400 its header "
+         "declares\n",
+         {"l.cs16"}},
+        {{"export", "rec.wav", "--archive", "-o", "arc"}, "arc.sigmf: " + times, {"arc.sigmf"}},
+        {{"export", "rec.wav", "--sigmf", "-o", "b.sigmf-meta"},
+         "b.sigmf-meta: " + times,
+         {"b.sigmf-data", "b.sigmf-meta"}},
+        {{"export", "rec.wav", "--sigmf", "-o", "c.sigmf-data"},
+         "c.sigmf-meta: " + times,
+         {"c.sigmf-data", "c.sigmf-meta"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        testing_support::RunResult result = scratch.runEdit(c.arguments);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.output, testing_support::consoleText(c.said));
+        for (const std::string& name : c.made) {
+            EXPECT_TRUE(scratch.exists(name)) << name;
+        }
+    }
+    // The archive is placed by import from its name alone.
+    testing_support::RunResult imported = scratch.runEdit({"import", "arc.sigmf"});
+    EXPECT_EQ(imported.exitStatus, 0) << imported.output;
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"arc.sigmf", "arc.wav", "b.sigmf-data", "b.sigmf-meta",
+                                        "c.sigmf-data", "c.sigmf-meta", "l.cs16", "long.wav",
+                                        "rec.wav", "s.cs16", "short.wav"}));
+}
+
+}  // namespace
