@@ -25,9 +25,15 @@ std::uint64_t roundedFrames(std::uint64_t a, std::uint64_t scale, std::uint32_t 
     return frames > UINT64_MAX - part ? UINT64_MAX : frames + part;
 }
 
+// An instant to the nanosecond: milliseconds, and nanoseconds past the last of them.
+struct Instant {
+    std::int64_t milliseconds = 0;
+    std::uint32_t nanoseconds = 0;
+};
+
 // "HH:MM:SS" with an optional fraction of any number of decimals (as SigMF and other tools write
-// them: 6 or 9), as milliseconds of the day, truncated to the millisecond as the auxi holds them.
-std::optional<std::int64_t> parseClock(std::string_view text) {
+// them: 6 or 9), of the day, to the nanosecond.
+std::optional<Instant> parseClock(std::string_view text) {
     std::optional<unsigned> hours = platform::digitsAt(text, 0, 2);
     std::optional<unsigned> minutes = platform::digitsAt(text, 3, 2);
     std::optional<unsigned> seconds = platform::digitsAt(text, 6, 2);
@@ -37,26 +43,25 @@ std::optional<std::int64_t> parseClock(std::string_view text) {
     }
     std::int64_t milliseconds = (*hours * 3600 + *minutes * 60 + *seconds) * std::int64_t{1000};
     if (text.size() == 8) {
-        return milliseconds;
+        return Instant{milliseconds, 0};
     }
-    std::size_t decimals = text.size() - 9;
-    if (text[8] != '.' || decimals < 1 ||
-        text.substr(9).find_first_not_of("0123456789") != std::string_view::npos) {
+    if (text[8] != '.') {
         return std::nullopt;
     }
-    decimals = std::min<std::size_t>(decimals, 3);
-    std::optional<unsigned> fraction = platform::digitsAt(text, 9, decimals);
+    std::optional<Decimal> fraction = parseDecimal("0" + std::string(text.substr(8)));
     if (!fraction) {
         return std::nullopt;
     }
-    for (std::size_t i = decimals; i < 3; ++i) {
-        *fraction *= 10;
+    std::uint64_t nanoseconds = fraction->units;  // of the second: 0 to 10^9, rounded
+    for (unsigned i = fraction->digits; i < MAX_DECIMALS; ++i) {
+        nanoseconds *= 10;
     }
-    return milliseconds + *fraction;
+    return Instant{milliseconds + static_cast<std::int64_t>(nanoseconds / 1'000'000),
+                   static_cast<std::uint32_t>(nanoseconds % 1'000'000)};
 }
 
-// "YYYY-MM-DDTHH:MM:SS[.f]Z" as milliseconds since 1970-01-01.
-std::optional<std::int64_t> parseDateTime(std::string_view text) {
+// "YYYY-MM-DDTHH:MM:SS[.f]Z" since 1970-01-01.
+std::optional<Instant> parseDateTime(std::string_view text) {
     if (text.size() < 20 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
         text[10] != 'T') {
         return std::nullopt;
@@ -64,7 +69,7 @@ std::optional<std::int64_t> parseDateTime(std::string_view text) {
     std::optional<unsigned> year = platform::digitsAt(text, 0, 4);
     std::optional<unsigned> month = platform::digitsAt(text, 5, 2);
     std::optional<unsigned> day = platform::digitsAt(text, 8, 2);
-    std::optional<std::int64_t> clock = parseClock(text.substr(11, text.size() - 12));
+    std::optional<Instant> clock = parseClock(text.substr(11, text.size() - 12));
     if (!year || !month || !day || !clock) {
         return std::nullopt;
     }
@@ -74,7 +79,9 @@ std::optional<std::int64_t> parseDateTime(std::string_view text) {
     if (!date.ok()) {
         return std::nullopt;
     }
-    return duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() + *clock;
+    return Instant{
+        duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() + clock->milliseconds,
+        clock->nanoseconds};
 }
 
 std::optional<CutPoint> parseCommon(std::string_view text) {
@@ -85,14 +92,16 @@ std::optional<CutPoint> parseCommon(std::string_view text) {
         point.seconds = *seconds;
         return point;
     }
-    if (std::optional<std::int64_t> clock = parseClock(text)) {
+    if (std::optional<Instant> clock = parseClock(text)) {
         point.kind = CutPoint::Kind::clock;
-        point.milliseconds = *clock;
+        point.milliseconds = clock->milliseconds;
+        point.nanoseconds = clock->nanoseconds;
         return point;
     }
-    if (std::optional<std::int64_t> instant = parseDateTime(text)) {
+    if (std::optional<Instant> instant = parseDateTime(text)) {
         point.kind = CutPoint::Kind::dateTime;
-        point.milliseconds = *instant;
+        point.milliseconds = instant->milliseconds;
+        point.nanoseconds = instant->nanoseconds;
         return point;
     }
     return std::nullopt;
@@ -104,10 +113,14 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
     std::size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > MAX_WHOLE_DIGITS || fraction.size() > MAX_DECIMALS ||
-        (dot != std::string_view::npos && fraction.empty())) {
+    if (whole.empty() || whole.size() > MAX_WHOLE_DIGITS ||
+        (dot != std::string_view::npos && fraction.empty()) ||
+        !std::all_of(fraction.begin(), fraction.end(), platform::isAsciiDigit)) {
         return std::nullopt;
     }
+    // The digits past the nanosecond round it: half of one and more carries.
+    const bool roundUp = fraction.size() > MAX_DECIMALS && fraction[MAX_DECIMALS] >= '5';
+    fraction = fraction.substr(0, MAX_DECIMALS);
     Decimal decimal;
     for (std::string_view part : {whole, fraction}) {
         for (char c : part) {
@@ -117,6 +130,7 @@ std::optional<Decimal> parseDecimal(std::string_view text) {
             decimal.units = decimal.units * 10 + static_cast<std::uint64_t>(c - '0');
         }
     }
+    decimal.units += roundUp ? 1 : 0;
     decimal.digits = static_cast<unsigned>(fraction.size());
     return decimal;
 }

@@ -16,8 +16,9 @@ struct Decimal {
     unsigned digits = 0;  // after the point
 };
 
-// "90", "2.5": digits, then optionally a point and digits. Nothing for anything else, or for
-// more than 10 whole digits or 9 decimals (well past any recording).
+// "90", "2.5": digits, then optionally a point and digits, any number of them: past the ninth
+// (the nanosecond, finer than any recording's frames) they are rounded. Nothing for anything else,
+// or for more than 10 whole digits (well past any recording).
 std::optional<Decimal> parseDecimal(std::string_view text);
 
 // The frame `seconds` after the start at `rate`: floor(seconds * rate + 1/2).
@@ -38,10 +39,11 @@ struct CutPoint {
     Decimal seconds;                // seconds, after
     std::int64_t milliseconds = 0;  // clock: of the day; dateTime: since 1970-01-01
     std::string text;               // as written, for messages
+    std::uint32_t nanoseconds = 0;  // clock, dateTime: past the millisecond, below 1,000,000
 };
 
 // FROM takes seconds, a clock time or a date and time; TO also "+SECONDS" and "end". Nothing
-// when the text is none of them (a clock time's fraction has 1 to 3 decimals).
+// when the text is none of them. A clock time's fraction may have any number of decimals.
 std::optional<CutPoint> parseFrom(std::string_view text);
 std::optional<CutPoint> parseTo(std::string_view text);
 

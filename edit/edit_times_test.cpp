@@ -30,7 +30,8 @@ TEST(EditTimes, WhatIsWellFormed) {
         {"-5", {}, {}},
         {"1.", {}, {}},
         {".5", {}, {}},
-        {"0.0000000001", {}, {}},  // 10 decimals
+        {"0.0000000001", Kind::seconds, Kind::seconds},  // 10 decimals, below a nanosecond
+        {"12:00:00.0000000001", Kind::clock, Kind::clock},
         {"24:00:00", {}, {}},
         {"12:60:00", {}, {}},
         {"12:00", {}, {}},
@@ -51,7 +52,27 @@ TEST(EditTimes, WhatIsWellFormed) {
     }
     EXPECT_EQ(parseFrom("17:36:02.75")->milliseconds, ((17 * 60 + 36) * 60 + 2) * 1000 + 750);
     EXPECT_EQ(parseFrom("1970-01-02T00:00:01.5Z")->milliseconds, 86'401'500);
-    EXPECT_EQ(parseFrom("1970-01-02T00:00:01.500999Z")->milliseconds, 86'401'500);  // truncated
+    // Past the millisecond to the nanosecond, the digits after it rounding.
+    struct Fine {
+        const char* text;
+        std::int64_t milliseconds;
+        std::uint32_t nanoseconds;
+    } fine[] = {
+        {"1970-01-02T00:00:01.500999Z", 86'401'500, 999'000},
+        {"17:36:05.7505", ((17 * 60 + 36) * 60 + 5) * 1000 + 750, 500'000},
+        {"00:00:00.1234567894", 123, 456'789},
+        {"00:00:00.1234567895", 123, 456'790},
+        {"00:00:00.99999999951", 1000, 0},
+    };
+    for (const Fine& f : fine) {
+        SCOPED_TRACE(f.text);
+        std::optional<CutPoint> point = parseFrom(f.text);
+        ASSERT_TRUE(point);
+        EXPECT_EQ(point->milliseconds, f.milliseconds);
+        EXPECT_EQ(point->nanoseconds, f.nanoseconds);
+    }
+    EXPECT_EQ(parseDecimal("2.00000000049")->units, 2'000'000'000u);
+    EXPECT_EQ(parseDecimal("2.0000000005")->units, 2'000'000'001u);
 }
 
 TEST(EditTimes, FramesAreRoundedHalfUpInIntegers) {

@@ -87,11 +87,12 @@ Resolved resolve(const wav::Recording& recording, const CutPoint& point, const c
     if (instant < *start) {
         return {0, std::string(which) + " is before the start"};
     }
-    if (instant > stop) {
+    if (instant > stop || (instant == stop && point.nanoseconds > 0)) {
         return {0, std::string("the recording does not contain ") + which};
     }
+    // The frame the instant names, to the nanosecond.
     auto after = static_cast<std::uint64_t>((instant - *start).count());
-    return {framesInMilliseconds(after, rate), std::nullopt};
+    return {framesIn(Decimal{after * 1'000'000 + point.nanoseconds, 9}, rate), std::nullopt};
 }
 
 std::string formatOf(const wav::FormatChunk& f) {

@@ -87,6 +87,13 @@ TEST(PlanCut, EachFormOfFromAndTo) {
          "2026-12-22T17:36:02.750Z", "2026-12-22T17:40:02.750Z"},
         {"200", "2026-12-22T17:40:02.750Z", 1000, 200'000, 40'000, "2026-12-22T17:39:22.750Z",
          "2026-12-22T17:40:02.750Z"},
+        // Past the millisecond: the frame the time names, at any number of decimals.
+        {"17:36:05.7505", "+2", 2'048'000, 6'145'024, 4'096'000, "2026-12-22T17:36:05.750Z",
+         "2026-12-22T17:36:07.750Z"},
+        // 0.1249 µs in at 4 Msps is 0.4996 frames, but the digits past the nanosecond round it
+        // to 0.125 µs, half a frame, which rounds up.
+        {"2026-12-22T17:36:02.7500001249Z", "+0.001", 4'000'000, 1, 4'000,
+         "2026-12-22T17:36:02.750Z", "2026-12-22T17:36:02.751Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
