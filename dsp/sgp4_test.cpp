@@ -123,7 +123,7 @@ const Reference REFERENCES[] = {
 TEST(Sgp4, PositionsAndVelocitiesAsTheReferenceGivesThem) {
     for (const Reference& r : REFERENCES) {
         SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(r.minutes) + " min");
-        platform::Expected<interop::Tle, std::string> tle = interop::readTle(TLES, r.name);
+        platform::Expected<interop::Tle, std::string> tle = interop::readTle(TLES, r.name, 0);
         ASSERT_TRUE(tle) << tle.error();
         std::optional<Sgp4> model = Sgp4::of(tle->elements);
         ASSERT_TRUE(model);

@@ -57,6 +57,11 @@ platform::Expected<Command, std::string> parseCommandLine(std::span<const std::s
         if (i + 1 == arguments.size()) {
             return platform::unexpected(argument + " needs a value");
         }
+        // An option where the value should stand: the value was left out, not given as "--x".
+        if (const std::string& next = arguments[i + 1]; next.size() > 2 && next.starts_with("--")) {
+            return platform::unexpected(argument + " needs " + std::string(option->value) +
+                                        " before " + next);
+        }
         command.given.emplace_back(argument, arguments[++i]);
     }
     if (command.operands.size() < row->leastOperands) {

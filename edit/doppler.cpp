@@ -12,6 +12,8 @@ constexpr double LIGHT = 299'792'458;  // m/s
 constexpr double GRID = 0.1;           // seconds between the shift's points
 // Seconds of the shift before and after the span: more than any filter reaches.
 constexpr double MARGIN = 2;
+// A TLE's elements drift from the orbit: past two weeks the shift they give can be far off.
+constexpr double MOST_TRUSTED_DAYS = 14;
 
 // "-3,412" or "+3,398": whole hertz, signed, in thousands.
 std::string signedHertz(double hz) {
@@ -49,14 +51,19 @@ platform::Expected<std::vector<ChannelDoppler>, std::string> planDoppler(
     // The shift of a carrier of 1 Hz at each point: what each channel's sent frequency scales.
     std::vector<double> perHertz(points);
     std::string from;
+    std::string age;  // a TLE's epoch against the span's start
+    if (options.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return platform::unexpected(path + ": it holds neither a TLE nor a table");
+    }
     const bool orbit = interop::looksLikeTle(options.text);
     if (orbit) {
         if (!options.site) {
             return platform::unexpected(path +
                                         ": a TLE needs the station: give --site LAT,LON[,ALT]");
         }
+        const double startJulian = spanFrom / 86400 + 2440587.5;
         platform::Expected<interop::Tle, std::string> tle =
-            interop::readTle(options.text, options.satellite);
+            interop::readTle(options.text, options.satellite, startJulian);
         if (!tle) {
             return platform::unexpected(path + ": " + tle.error());
         }
@@ -86,18 +93,27 @@ platform::Expected<std::vector<ChannelDoppler>, std::string> planDoppler(
             // Received at f (1 - ṙ/c): the shift is -f ṙ/c, ṙ in km/s.
             perHertz[i] = -dsp::rangeRate(dsp::earthFixed(*state, julian), site) * 1000 / LIGHT;
         }
+        const double days = tle->elements.epochJulian - startJulian;
+        age = ", TLE epoch " + fixed(std::abs(days), 1) + " days " +
+              (days <= 0 ? "before" : "after") + " the start";
+        if (std::abs(days) > MOST_TRUSTED_DAYS) {
+            age += " (over 14 days: the shift may be far off)";
+        }
         from = name + " at " + fixed(options.site->latitude, 2) + "," +
                fixed(options.site->longitude, 2) + "," +
                std::to_string(std::llround(options.site->altitude));
     } else {
-        if (options.site) {
-            return platform::unexpected(path +
-                                        ": a table gives the shift itself: --site is for a TLE");
-        }
         platform::Expected<interop::DopplerTable, std::string> table =
             interop::readDopplerTable(options.text);
         if (!table) {
-            return platform::unexpected(path + ": " + table.error());
+            // With --site a TLE was meant; a table was not.
+            return platform::unexpected(
+                path + ": " + (options.site ? "it holds neither a TLE nor a table: " : "") +
+                table.error());
+        }
+        if (options.site) {
+            return platform::unexpected(path +
+                                        ": a table gives the shift itself: --site is for a TLE");
         }
         if (table->seconds.front() > spanFrom || table->seconds.back() < spanTo) {
             return platform::unexpected(
@@ -140,7 +156,7 @@ platform::Expected<std::vector<ChannelDoppler>, std::string> planDoppler(
         ChannelDoppler channel;
         channel.turn = std::make_shared<const dsp::DopplerTurn>(curve, zeroUtc - base, rate);
         channel.note = ", Doppler from ";
-        channel.note += from + ": " + signedHertz(least) + " to " + signedHertz(most) + " Hz";
+        channel.note += from + ": " + signedHertz(least) + " to " + signedHertz(most) + " Hz" + age;
         channels.push_back(std::move(channel));
     }
     return channels;

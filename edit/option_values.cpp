@@ -174,8 +174,9 @@ OptionValue<dsp::Site> siteValue(const std::string& text) {
     }
     const bool numbers = std::all_of(parts.begin(), parts.end(),
                                      [](const std::optional<double>& part) { return part; });
+    // East longitudes from -180 to 180, or from 0 to 360.
     if ((parts.size() != 2 && parts.size() != 3) || !numbers || std::abs(*parts[0]) > 90 ||
-        std::abs(*parts[1]) > 360) {
+        *parts[1] < -180 || *parts[1] > 360) {
         return wrong<dsp::Site>("not a site LAT,LON[,ALT] (degrees north and east, metres): " +
                                 text);
     }

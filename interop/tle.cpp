@@ -1,9 +1,11 @@
 #include "interop/tle.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "platform/text.h"
 
@@ -80,9 +82,26 @@ int checksumOf(const std::string& line) {
     return sum % 10;
 }
 
+// Where the format puts the blanks between a line's fields and its decimal points (1-based).
+constexpr std::size_t LINE_1_BLANKS[] = {2, 9, 18, 33, 44, 53, 62, 64};
+constexpr std::size_t LINE_1_POINTS[] = {24, 35};
+constexpr std::size_t LINE_2_BLANKS[] = {2, 8, 17, 26, 34, 43, 52};
+constexpr std::size_t LINE_2_POINTS[] = {12, 21, 38, 47, 55};
+
+// Whether every field stands in its columns: a field a column off could still sum right.
+bool fieldsInPlace(const std::string& line, char which) {
+    using Columns = std::span<const std::size_t>;
+    Columns blanks = which == '1' ? Columns{LINE_1_BLANKS} : Columns{LINE_2_BLANKS};
+    Columns points = which == '1' ? Columns{LINE_1_POINTS} : Columns{LINE_2_POINTS};
+    return std::all_of(blanks.begin(), blanks.end(),
+                       [&](std::size_t column) { return line[column - 1] == ' '; }) &&
+           std::all_of(points.begin(), points.end(),
+                       [&](std::size_t column) { return line[column - 1] == '.'; });
+}
+
 // What is wrong with a TLE's line `which` (1 or 2), or nothing.
 std::optional<std::string> lineProblem(const std::string& line, char which) {
-    if (line.size() < 69 || line[0] != which || line[1] != ' ') {
+    if (line.size() != 69 || line[0] != which || !fieldsInPlace(line, which)) {
         return std::string("its columns are not a TLE line's");
     }
     if (!platform::isAsciiDigit(line[68])) {
@@ -141,6 +160,34 @@ platform::Expected<Tle, std::string> elementsOf(const std::optional<std::string>
     return tle;
 }
 
+// A name line as a 3-line list writes it, without its "0 ".
+std::string withoutListMark(const std::string& line) {
+    return line.starts_with("0 ") ? line.substr(2) : line;
+}
+
+// The catalogue number, without its padding: "25544", "5".
+std::string catalogueNumber(const std::string& one) {
+    std::string number = one.substr(2, 5);
+    number.erase(0, std::min(number.find_first_not_of(" 0"), number.size() - 1));
+    return number;
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `asked` names the satellite: its name in any case, with or without "0 ", or its number.
+bool names(const std::string& asked, const std::optional<std::string>& name,
+           const std::string& number) {
+    const std::string bare = withoutListMark(asked);
+    if (!bare.empty() && platform::allDigits(bare) &&
+        bare.substr(std::min(bare.find_first_not_of('0'), bare.size() - 1)) == number) {
+        return true;
+    }
+    return name && std::equal(bare.begin(), bare.end(), name->begin(), name->end(),
+                              [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+}
+
 }  // namespace
 
 bool looksLikeTle(std::string_view text) {
@@ -154,30 +201,57 @@ bool looksLikeTle(std::string_view text) {
 }
 
 platform::Expected<Tle, std::string> readTle(std::string_view text,
-                                             const std::optional<std::string>& satellite) {
+                                             const std::optional<std::string>& satellite,
+                                             double julian) {
     std::vector<std::string> lines = linesOf(text);
+    std::vector<std::string> held;  // each satellite once: its name, or its number
+    std::vector<std::string> numbers;
+    std::optional<Tle> nearest;
+    std::optional<std::string> wanted;  // the catalogue number of the satellite taken
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (!lines[i].starts_with("1 ") || !lines[i + 1].starts_with("2 ")) {
             continue;
         }
         std::optional<std::string> name;
         if (i > 0 && !lines[i - 1].empty() && !lines[i - 1].starts_with("2 ")) {
-            name = lines[i - 1];
-            // Some lists write the name as "0 NAME".
-            if (name->starts_with("0 ")) {
-                name = name->substr(2);
-            }
+            name = withoutListMark(lines[i - 1]);
         }
-        if (satellite && name != satellite) {
+        const std::string number = catalogueNumber(lines[i]);
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+            numbers.push_back(number);
+            held.push_back(name ? *name : "NORAD " + number);
+        }
+        const bool chosen = wanted ? number == *wanted
+                                   : !satellite || names(*satellite, name, number);
+        if (!chosen) {
             continue;
         }
-        return elementsOf(name, lines[i], lines[i + 1],
-                          name ? *name : "the TLE at line " + std::to_string(i + 1));
+        platform::Expected<Tle, std::string> tle = elementsOf(
+            name, lines[i], lines[i + 1], name ? *name : "the TLE at line " + std::to_string(i + 1));
+        if (!tle) {
+            return tle;
+        }
+        wanted = number;
+        if (!nearest || std::abs(tle->elements.epochJulian - julian) <
+                            std::abs(nearest->elements.epochJulian - julian)) {
+            nearest = std::move(*tle);
+        }
     }
-    if (satellite) {
-        return platform::unexpected("no satellite named " + *satellite + " in it");
+    if (nearest) {
+        return *nearest;
     }
-    return platform::unexpected(std::string("no TLE in it"));
+    if (!satellite) {
+        return platform::unexpected(std::string("no TLE in it"));
+    }
+    std::string some;
+    for (std::size_t k = 0; k < held.size() && k < 3; ++k) {
+        some += (k == 0 ? "" : ", ") + held[k];
+    }
+    return platform::unexpected(
+        "no satellite named " + *satellite + " in it" +
+        (held.empty() ? std::string()
+                      : " (it holds " + std::to_string(held.size()) + ": " + some +
+                            (held.size() > 3 ? ", ..." : "") + ")"));
 }
 
 platform::Expected<DopplerTable, std::string> readDopplerTable(std::string_view text) {

@@ -28,10 +28,13 @@ struct DopplerTable {
 // Whether `text` holds a TLE (a line "1 ..." followed by a line "2 ...") rather than a table.
 bool looksLikeTle(std::string_view text);
 
-// The first satellite in `text`, or the one whose name line is `satellite`: or what is wrong,
-// naming the line ("line 2 of ISS (ZARYA): its digits give a checksum of 6, not the 8 written").
+// The first satellite in `text`, or the one `satellite` names (its name line, with or without a
+// list's "0 ", in any case, or its catalogue number); of its TLEs, the one whose epoch is nearest
+// `julian`. Or what is wrong, naming the line ("line 2 of ISS (ZARYA): its digits give a
+// checksum of 6, not the 8 written"), or the satellites the file holds.
 platform::Expected<Tle, std::string> readTle(std::string_view text,
-                                             const std::optional<std::string>& satellite);
+                                             const std::optional<std::string>& satellite,
+                                             double julian);
 
 // The table, or what is wrong with it, naming the line.
 platform::Expected<DopplerTable, std::string> readDopplerTable(std::string_view text);

@@ -19,22 +19,56 @@ ISS (ZARYA)
 // line chooses among several.
 TEST(Tle, ChecksumsColumnsAndNames) {
     std::string good = TLES;
-    EXPECT_EQ(readTle(good, std::nullopt)->name, "VANGUARD");
-    EXPECT_EQ(readTle(good, "ISS (ZARYA)")->number, "25544");
-    EXPECT_EQ(readTle(good, "NOAA 20").error(), "no satellite named NOAA 20 in it");
+    EXPECT_EQ(readTle(good, std::nullopt, 0)->name, "VANGUARD");
+    EXPECT_EQ(readTle(good, "ISS (ZARYA)", 0)->number, "25544");
+    EXPECT_EQ(readTle(good, "NOAA 20", 0).error(),
+              "no satellite named NOAA 20 in it (it holds 3: VANGUARD, ISS (ZARYA), NORAD 33591)");
     std::string badSum = good;
     badSum[badSum.find("12348")] = '9';  // ISS's line 2 a digit off
-    EXPECT_EQ(readTle(badSum, "ISS (ZARYA)").error(),
+    EXPECT_EQ(readTle(badSum, "ISS (ZARYA)", 0).error(),
               "line 2 of ISS (ZARYA): its digits give a checksum of 6, not the 8 written");
     std::string badColumn = good;
     badColumn.replace(badColumn.find(" 51.6400"), 8, " 51,6400");
-    EXPECT_EQ(readTle(badColumn, "ISS (ZARYA)").error(),
+    EXPECT_EQ(readTle(badColumn, "ISS (ZARYA)", 0).error(),
               "line 2 of ISS (ZARYA): its columns are not a TLE line's");
+    // A field a column off sums the same, and is refused all the same.
+    std::string shifted = good;
+    shifted.replace(shifted.find("25544  51.6400 208"), 18, "25544 51.6400  208");
+    EXPECT_EQ(readTle(shifted, "ISS (ZARYA)", 0).error(),
+              "line 2 of ISS (ZARYA): its columns are not a TLE line's");
+}
+
+// A satellite named as a 3-line list writes it, in any case, or by its catalogue number; of its
+// TLEs, the one nearest the time asked.
+TEST(Tle, TheSatelliteAskedForAndItsNearestElements) {
+    std::string listed = TLES;
+    listed.replace(listed.find("ISS (ZARYA)"), 11, "0 ISS (ZARYA)");
+    for (const char* asked : {"ISS (ZARYA)", "0 ISS (ZARYA)", "iss (zarya)", "25544"}) {
+        platform::Expected<Tle, std::string> tle = readTle(listed, std::string(asked), 0);
+        ASSERT_TRUE(tle) << asked << ": " << tle.error();
+        EXPECT_EQ(tle->name, "ISS (ZARYA)") << asked;
+        EXPECT_EQ(tle->number, "25544") << asked;
+    }
+    EXPECT_EQ(readTle(listed, "5", 0)->name, "VANGUARD");  // 00005
+    // Two sets for the ISS, 30 days apart (days 326.5 and 356.5 of 2026): each is taken nearest.
+    const std::string older = "ISS (ZARYA)\n"
+                              "1 25544U 98067A   26326.50000000  .00016717  00000-0  30410-3 0  9997\n"
+                              "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
+    const std::string both = older + TLES;
+    const double day326 = 2461041.5 + 325.5;  // 2026-01-01 is JD 2461041.5
+    platform::Expected<Tle, std::string> early = readTle(both, "ISS (ZARYA)", day326 + 1);
+    platform::Expected<Tle, std::string> late = readTle(both, "ISS (ZARYA)", day326 + 29);
+    ASSERT_TRUE(early && late) << (early ? late.error() : early.error());
+    EXPECT_NEAR(late->elements.epochJulian - early->elements.epochJulian, 30, 1e-9);
+    EXPECT_NEAR(early->elements.epochJulian, day326, 1e-6);
+    // Without a name the first satellite's, nearest the time.
+    EXPECT_EQ(readTle(both, std::nullopt, day326 + 29)->elements.epochJulian,
+              late->elements.epochJulian);
 }
 
 // Its fields: the epoch as a Julian date, the angles in radians, the implied decimals.
 TEST(Tle, TheElementsAsWritten) {
-    platform::Expected<Tle, std::string> tle = readTle(TLES, std::nullopt);
+    platform::Expected<Tle, std::string> tle = readTle(TLES, std::nullopt, 0);
     ASSERT_TRUE(tle);
     EXPECT_NEAR(tle->elements.epochJulian, 2451723.28495062, 1e-8);  // 2000, day 179.78...
     EXPECT_NEAR(tle->elements.eccentricity, 0.1859667, 1e-12);
@@ -43,7 +77,7 @@ TEST(Tle, TheElementsAsWritten) {
     EXPECT_NEAR(tle->elements.meanMotion, 10.82419157, 1e-9);
     // A TLE without a name line goes by its number.
     platform::Expected<Tle, std::string> bare =
-        readTle(std::string(TLES).substr(std::string(TLES).find("1 33591")), std::nullopt);
+        readTle(std::string(TLES).substr(std::string(TLES).find("1 33591")), std::nullopt, 0);
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->name);
     EXPECT_EQ(bare->number, "33591");

@@ -311,6 +311,18 @@ TEST(Doppler, WhatIsRefusedSaysWhy) {
         {{"--doppler", "table.txt", "--dc"},
          "capwav-edit: --dc does not yet go with --doppler\n",
          2},
+        {{"--doppler", "empty.txt", "--site", "0,0"},
+         "empty.txt: it holds neither a TLE nor a table\n",
+         1},
+        {{"--doppler", "--site", "52.52,13.4"},
+         "capwav-edit: --doppler needs FILE before --site\n",
+         2},
+        {{"--doppler", "iss.txt", "--site", "0,-200"},
+         "capwav-edit: not a site LAT,LON[,ALT] (degrees north and east, metres): 0,-200\n",
+         2},
+        {{"--doppler", "iss.txt", "--site", "0,0", "--satellite", "NOAA 20"},
+         "iss.txt: no satellite named NOAA 20 in it (it holds 1: ISS (ZARYA))\n",
+         1},
     };
     const Instant at{seconds{1'797'946'000}};
     for (const Case& c : cases) {
@@ -322,6 +334,7 @@ TEST(Doppler, WhatIsRefusedSaysWhy) {
         scratch.write("deep.txt", deep);
         scratch.write("bad.txt", badSum);
         scratch.write("table.txt", "1797946000 100\n1797946001 200\n");
+        scratch.write("empty.txt", "\r\n\r\n");
         std::vector<std::string> arguments = {"extract", "rec.wav", "--offset",
                                               "0",       "--width", "2k"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -340,6 +353,37 @@ TEST(Doppler, WhatIsRefusedSaysWhy) {
     EXPECT_EQ(result.output,
               testing_support::consoleText(
                   "bare.wav: --doppler needs the recording's start, and it has none\n"));
+}
+
+// The line says how old the TLE taken is; of two for the satellite, the one nearest the span is
+// taken, and one past two weeks is warned of.
+TEST(Doppler, TheTleNearestTheSpanAndItsAge) {
+    const std::string older =
+        "ISS (ZARYA)\n"
+        "1 25544U 98067A   26326.50000000  .00016717  00000-0  30410-3 0  9997\n"
+        "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
+    const Instant at{seconds{1'797'946'000}};  // 2026-12-22T13:26:40Z, 0.06 days past ISS's epoch
+    struct Case {
+        std::string tles;
+        const char* said;
+    } cases[] = {
+        {older + ISS, " Hz, TLE epoch 0.1 days before the start, peak"},
+        {ISS + older, " Hz, TLE epoch 0.1 days before the start, peak"},
+        {older, " Hz, TLE epoch 30.1 days before the start (over 14 days: the shift may be far off), "
+                "peak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Scratch scratch;
+        scratch.write("rec.wav", testing_support::capwavWave(std::string(4 * 4'800, '\0'), 48'000,
+                                                             437'800'000, at, at + 100ms));
+        scratch.write("iss.txt", c.tles);
+        testing_support::RunResult result =
+            scratch.runEdit({"extract", "rec.wav", "--offset", "0", "--width", "2k", "--doppler",
+                             "iss.txt", "--site", "52.52,13.40"});
+        EXPECT_EQ(result.exitStatus, 0) << result.output;
+        EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+    }
 }
 
 }  // namespace
