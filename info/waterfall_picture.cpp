@@ -68,30 +68,12 @@ class Canvas {
         }
     }
 
-    // ASCII text with its top left corner at (x, y); anything else shows as '?'.
     void text(int x, int y, const std::string& text, Rgb colour, int scale = 1) {
-        std::string ascii = text;
-        for (char& c : ascii) {
-            c = c >= 32 && c < 127 ? c : '?';
-        }
-        std::vector<char> quads(ascii.size() * 300 + 64);
-        int count = stb_easy_font_print(0, 0, ascii.data(), nullptr, quads.data(),
-                                        static_cast<int>(quads.size()));
-        for (int quad = 0; quad < count; ++quad) {
-            // Four vertices of 16 bytes (x, y, z as floats, then the colour); the first and the
-            // third are opposite corners.
-            float corners[2][2];
-            std::memcpy(corners[0], quads.data() + quad * 64, sizeof corners[0]);
-            std::memcpy(corners[1], quads.data() + quad * 64 + 32, sizeof corners[1]);
-            fill(x + static_cast<int>(corners[0][0] * scale), y + static_cast<int>(corners[0][1] * scale),
-                 x + static_cast<int>(corners[1][0] * scale), y + static_cast<int>(corners[1][1] * scale),
-                 colour);
-        }
+        drawText(picture_, x, y, text, colour, scale);
     }
 
     static int textWidth(const std::string& text, int scale = 1) {
-        std::string copy = text;
-        return stb_easy_font_width(copy.data()) * scale;
+        return info::textWidth(text, scale);
     }
 
     Picture take() { return std::move(picture_); }
@@ -240,6 +222,49 @@ void drawColourBar(Canvas& canvas, const Layout& layout, spectrum::DbRange range
 }
 
 }  // namespace
+
+void drawText(Picture& picture, int x, int y, const std::string& text, Rgb colour, int scale) {
+    std::string ascii = text;
+    for (char& c : ascii) {
+        c = c >= 32 && c < 127 ? c : '?';
+    }
+    // Each stroke is a quad of 64 bytes, and a character has a dozen or more: the room is grown
+    // until every stroke of the text fits, so that no label loses its last strokes.
+    std::vector<char> quads(ascii.size() * 64 * 16 + 64);
+    int count = 0;
+    for (;;) {
+        count = stb_easy_font_print(0, 0, ascii.data(), nullptr, quads.data(),
+                                    static_cast<int>(quads.size()));
+        if (static_cast<std::size_t>(count) * 64 + 64 <= quads.size()) {
+            break;
+        }
+        quads.resize(quads.size() * 2);
+    }
+    auto fill = [&](int x0, int y0, int x1, int y1) {
+        for (int py = std::max(0, y0); py < std::min(picture.height, y1); ++py) {
+            for (int px = std::max(0, x0); px < std::min(picture.width, x1); ++px) {
+                std::size_t at = (static_cast<std::size_t>(py) * picture.width + px) * 3;
+                picture.rgb[at] = colour.r;
+                picture.rgb[at + 1] = colour.g;
+                picture.rgb[at + 2] = colour.b;
+            }
+        }
+    };
+    for (int quad = 0; quad < count; ++quad) {
+        // Four vertices of 16 bytes (x, y, z as floats, then the colour); the first and the
+        // third are opposite corners.
+        float corners[2][2];
+        std::memcpy(corners[0], quads.data() + quad * 64, sizeof corners[0]);
+        std::memcpy(corners[1], quads.data() + quad * 64 + 32, sizeof corners[1]);
+        fill(x + static_cast<int>(corners[0][0] * scale), y + static_cast<int>(corners[0][1] * scale),
+             x + static_cast<int>(corners[1][0] * scale), y + static_cast<int>(corners[1][1] * scale));
+    }
+}
+
+int textWidth(const std::string& text, int scale) {
+    std::string copy = text;
+    return stb_easy_font_width(copy.data()) * scale;
+}
 
 Layout layoutFor(std::size_t rows) {
     Layout layout;

@@ -68,6 +68,11 @@ Picture drawWaterfall(const std::vector<std::vector<float>>& rows,
                       const std::vector<float>& average, spectrum::DbRange range,
                       const WaterfallAxes& axes);
 
+// ASCII text with its top left corner at (x, y), every stroke of it (anything else shows as '?'),
+// and how wide it is drawn.
+void drawText(Picture& picture, int x, int y, const std::string& text, Rgb colour, int scale = 1);
+int textWidth(const std::string& text, int scale = 1);
+
 // The picture as a PNG file's bytes.
 std::vector<std::uint8_t> encodePng(const Picture& picture);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace info {
 namespace {
 
@@ -41,6 +43,35 @@ TEST(Ticks, TimesAreTheUtcClockOrSecondsWithoutAStart) {
                                                        "08:31:30", "08:32:00"}));
     EXPECT_NEAR(clock.front().value, 1.7, 1e-9);
     EXPECT_EQ(timeTicks(start, 0.5).front().label, "08:29:58.300");
+}
+
+// Every label is drawn whole: the pixels of the text at once are those of its characters drawn
+// one by one at their places, for the longest labels the axes write.
+TEST(Text, EveryStrokeOfALabelIsDrawn) {
+    UtcMilliseconds start{std::chrono::sys_days{2026y / 12 / 22} + 4h + 3min + 26s + 500ms};
+    std::vector<std::string> texts = {"08:29:58.300", "433.88", "-80", "dBFS", "1420.0000"};
+    for (const std::vector<Tick>& ticks :
+         {timeTicks(start, 10), timeTicks(start, 0.5), frequencyTicks(433.8e6, 434.0e6)}) {
+        for (const Tick& tick : ticks) {
+            texts.push_back(tick.label);
+        }
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const int width = textWidth(text) + 4;
+        Picture whole{width, 16, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 48, 255)};
+        Picture apart = whole;
+        drawText(whole, 2, 2, text, {0, 0, 0});
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            drawText(apart, 2 + textWidth(text.substr(0, k)), 2, text.substr(k, 1), {0, 0, 0});
+        }
+        EXPECT_TRUE(whole.rgb == apart.rgb);
+        EXPECT_NE(std::count(whole.rgb.begin(), whole.rgb.end(), 0), 0);
+    }
+    // Successive time labels of a short recording differ.
+    std::vector<std::string> seconds = labels(timeTicks(start, 10));
+    EXPECT_EQ(std::adjacent_find(seconds.begin(), seconds.end()), seconds.end());
+    EXPECT_EQ(seconds.front(), "04:03:28");
 }
 
 TEST(ColourMap, LightnessRisesWithPower) {
