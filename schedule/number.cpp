@@ -61,7 +61,10 @@ double parseLeadingNumber(std::string_view text) {
     std::size_t integerEnd = skipDigits(text, at);
     std::size_t end = integerEnd;
     bool hasDigits = integerEnd > start;
-    if (end < text.size() && text[end] == '.') {
+    // A comma between digits is a decimal mark, as users of comma locales type it: "2,4".
+    const bool decimalComma = hasDigits && end + 1 < text.size() && text[end] == ',' &&
+                              platform::isAsciiDigit(text[end + 1]);
+    if (end < text.size() && (text[end] == '.' || decimalComma)) {
         std::size_t fractionEnd = skipDigits(text, end + 1);
         hasDigits = hasDigits || fractionEnd > end + 1;
         end = fractionEnd;
@@ -80,13 +83,17 @@ double parseLeadingNumber(std::string_view text) {
             end = exponentEnd;  // an "e" without digits is not part of the number
         }
     }
-    std::string_view number = text.substr(start, end - start);
+    std::string copy(text.substr(start, end - start));
+    if (decimalComma) {
+        copy[integerEnd - start] = '.';
+    }
+    std::string_view number = copy;
     double value = 0.0;
     auto [ptr, error] =
         std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        std::string_view mantissa = text.substr(start, mantissaEnd - start);
-        std::string_view exponent = text.substr(mantissaEnd, end - mantissaEnd);
+        std::string_view mantissa = number.substr(0, mantissaEnd - start);
+        std::string_view exponent = number.substr(mantissaEnd - start);
         value = overflows(mantissa, exponent) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (error != std::errc{}) {
         value = 0.0;

@@ -8,7 +8,8 @@
 namespace schedule {
 
 // The longest decimal floating-point prefix of `text` after leading white space (sign, digits,
-// point, fraction, exponent); 0.0 when the text does not begin with a number. Magnitudes beyond
+// point, fraction, exponent), a comma between digits read as the point ("2,4" is 2.4); 0.0 when
+// the text does not begin with a number. Magnitudes beyond
 // double give infinity, tiny ones 0.
 double parseLeadingNumber(std::string_view text);
 

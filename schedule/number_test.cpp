@@ -17,8 +17,11 @@ TEST(ParseLeadingNumber, TakesTheLongestDecimalPrefix) {
         {"1e", 1.0},           {"1e+", 1.0},         {"3.2.1", 3.2},     {"12abc", 12.0},
         {"\t137.5", 137.5},    {" \v\f\r\n7", 7.0},  {"abc", 0.0},       {"", 0.0},
         {".", 0.0},            {"-", 0.0},           {"+.e5", 0.0},      {"#", 0.0},
-        {"0x1A", 0.0},         {"inf", 0.0},         {"nan", 0.0},       {"1,5", 1.0},
+        {"0x1A", 0.0},         {"inf", 0.0},         {"nan", 0.0},       {"1,5", 1.5},
         {"0.0000001", 1e-7},   {"00012", 12.0},
+        // A comma between digits is the decimal mark; anywhere else it ends the number.
+        {"1,024", 1.024},      {"-2,4", -2.4},       {"145,5e3", 145500.0}, {"2,", 2.0},
+        {",5", 0.0},           {"1.5,3", 1.5},       {"1,5,3", 1.5},     {"1e5,3", 1e5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseLeadingNumber(c.text), c.value) << '"' << c.text << '"';

@@ -27,6 +27,7 @@ TEST(Schedule, ParsesColumnsAndEchoesEveryAcceptedLine) {
         "1 137.5 NOTE # remark\n"   // "#" is the fourth column
         "9 1 CAP1 3 extra columns\n"
         "\t 2 \t137.5 TABBED \t\n"  // a tab inside the second token still parses
+        "1 145,5 COMMA 1,024\n"     // a decimal comma, as a comma locale types it
         "1 2 LAST");                // no final line end
     EXPECT_EQ(echo(schedule), (std::vector<std::string>{
                                   "CAP1: 137.62 MHz @ 2 Msps",
@@ -36,9 +37,10 @@ TEST(Schedule, ParsesColumnsAndEchoesEveryAcceptedLine) {
                                   "NOTE: 137.5 MHz @ 0 Msps",
                                   "CAP1: 1 MHz @ 3 Msps",
                                   "TABBED: 137.5 MHz @ 1 Msps",
+                                  "COMMA: 145.5 MHz @ 1.024 Msps",
                                   "LAST: 2 MHz @ 1 Msps",
                               }));
-    EXPECT_EQ(schedule.table.size(), 7u);
+    EXPECT_EQ(schedule.table.size(), 8u);
     // The later CAP1 line replaced every field of the earlier one.
     const ScheduleEntry* cap1 = findEntry(schedule.table, "CAP1");
     ASSERT_NE(cap1, nullptr);

@@ -151,6 +151,15 @@ const DialogueCase DIALOGUE_CASES[] = {
                "4098 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2 Msps) -> x.dat.wav\n"
                ".\n",
      .waves = {{"x.dat.wav", "x.dat", 2'000'000, 137'500'000, 0ms}}},
+    {.what = "an answer with a decimal comma",
+     .schedule = "",
+     .captures = {{"y.dat", bytes(8)}},
+     .arguments = {"y.dat"},
+     .input = "2,4\n137,5\n",
+     .output = "\ny.dat\n"
+               "8 bytesSample rate (MHz): Frequency (MHz):  (137.5 MHz @ 2.4 Msps) -> y.dat.wav\n"
+               "\n",
+     .waves = {{"y.dat.wav", "y.dat", 2'400'000, 137'500'000, 0ms}}},
     {.what = "an entry's zero frequency or zero rate is asked for alone",
      .schedule = "1 0 zf 2\n1 137.5 zr 0\n",
      .captures = {{"zf-1.dat", bytes(4, 2)}, {"zr-1.dat", bytes(4, 3)}},
