@@ -20,9 +20,18 @@ OptionValue<T> wrong(std::string why) {
 
 }  // namespace
 
+// A number that megahertz would make whole, written without a unit: "145.5" meant as MHz.
+bool fractionOfHertz(const std::string& text) {
+    return !interop::parseHertz(text) && interop::parseHertz(text + "M");
+}
+
 OptionValue<std::uint32_t> frequencyValue(const std::string& text) {
     if (std::optional<std::uint32_t> hertz = interop::hertzIn(text, wav::MAX_FREQUENCY_HZ)) {
         return *hertz;
+    }
+    if (fractionOfHertz(text)) {
+        return wrong<std::uint32_t>("not a frequency of whole hertz: " + text + " (" + text +
+                                    "M is " + text + " MHz)");
     }
     return wrong<std::uint32_t>("not a frequency of 1 to 4294967295 Hz: " + text);
 }
@@ -30,6 +39,10 @@ OptionValue<std::uint32_t> frequencyValue(const std::string& text) {
 OptionValue<std::uint32_t> rateValue(const std::string& text) {
     if (std::optional<std::uint32_t> hertz = interop::hertzIn(text, wav::MAX_SAMPLE_RATE_HZ)) {
         return *hertz;
+    }
+    if (fractionOfHertz(text)) {
+        return wrong<std::uint32_t>("not a rate of whole hertz: " + text + " (" + text + "M is " +
+                                    text + " MHz)");
     }
     return wrong<std::uint32_t>("not a rate of 1 to 1073741823 Hz: " + text);
 }

@@ -1,6 +1,7 @@
 #include "interop/units.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "platform/text.h"
@@ -15,13 +16,27 @@ std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) 
     }
     constexpr std::array<std::pair<std::string_view, unsigned>, 7> UNITS = {
         {{"GHz", 9}, {"MHz", 6}, {"kHz", 3}, {"Hz", 0}, {"G", 9}, {"M", 6}, {"k", 3}}};
-    unsigned exponent = 0;
+    int exponent = 0;
     for (const auto& [unit, power] : UNITS) {
         if (text.ends_with(unit)) {
-            exponent = power;
+            exponent = static_cast<int>(power);
             text.remove_suffix(unit.size());
             break;
         }
+    }
+    // An exponent as programs print numbers: "145.5e6", "2.4E+6".
+    if (std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+        std::string_view power = text.substr(e + 1);
+        text = text.substr(0, e);
+        const bool down = power.starts_with('-');
+        if (down || power.starts_with('+')) {
+            power.remove_prefix(1);
+        }
+        if (power.empty() || power.size() > 2 || !platform::allDigits(power)) {
+            return std::nullopt;
+        }
+        const int value = std::stoi(std::string(power));
+        exponent += down ? -value : value;
     }
     std::size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
@@ -40,8 +55,11 @@ std::optional<std::int64_t> parseHertz(std::string_view text, bool signAllowed) 
         }
     }
     // digits / 10^decimals * 10^exponent, which must be whole.
-    auto decimals = static_cast<unsigned>(fraction.size());
-    for (; decimals > 0 && exponent > 0; --decimals, --exponent) {
+    int decimals = static_cast<int>(fraction.size()) - exponent;
+    exponent = 0;
+    if (decimals < 0) {
+        exponent = -decimals;
+        decimals = 0;
     }
     for (; decimals > 0; --decimals) {
         if (digits % 10 != 0) {
