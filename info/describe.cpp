@@ -50,7 +50,7 @@ std::string seconds(std::uint64_t frames, std::uint32_t rate) {
 
 std::string formatLine(const wav::FormatChunk& format) {
     return "format: " + formatName(format.formatTag) + (format.extensible ? " (extensible)" : "") +
-           ", " + std::to_string(format.channels) + " channels, " +
+           ", " + std::to_string(format.channels) + (format.channels == 1 ? " channel, " : " channels, ") +
            std::to_string(format.bitsPerSample) + " bits, " + std::to_string(format.sampleRate) +
            " Hz\n";
 }
@@ -130,6 +130,24 @@ void describeData(const wav::WaveReport& report, Description& out) {
     }
 }
 
+// An ordinary audio file (one channel, or a LIST INFO and no auxi, as demod writes): no I/Q
+// recording, so no centre frequency or times to miss.
+bool isAudio(const wav::WaveReport& report) {
+    return report.format && !report.auxi &&
+           (report.format->channels == 1 || !report.info.empty());
+}
+
+void describeInfo(const wav::WaveReport& report, Description& out) {
+    for (const wav::InfoText& info : report.info) {
+        const std::string name = info.id == "ICRD"   ? "created"
+                                 : info.id == "ICMT" ? "comment"
+                                 : info.id == "ISFT" ? "software"
+                                 : info.id == "INAM" ? "title"
+                                                     : info.id;
+        out.text += "  " + name + ": " + info.text + "\n";
+    }
+}
+
 }  // namespace
 
 Description describeWave(const wav::WaveReport& report) {
@@ -148,7 +166,12 @@ Description describeWave(const wav::WaveReport& report) {
         out.text += "  format: none\n";
         out.problem = true;
     }
-    describeAuxi(report.auxi, out);
+    if (isAudio(report)) {
+        out.text += "  audio: not an I/Q recording, so no centre frequency\n";
+        describeInfo(report, out);
+    } else {
+        describeAuxi(report.auxi, out);
+    }
     describeData(report, out);
     return out;
 }

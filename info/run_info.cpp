@@ -8,6 +8,7 @@
 #include "info/sigmf.h"
 #include "info/waterfall.h"
 #include "platform/progress_line.h"
+#include "wav/edit_plan.h"
 #include "wav/wave_reader.h"
 
 #ifndef CAPWAV_VERSION
@@ -72,6 +73,10 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
         out << (line ? *line : line.error());
         failed = failed || !line;
     };
+    if (!options.mend && report.problem == wav::ReadProblem::none && wav::needsMending(report)) {
+        // A header that does not match its data: what mends it, offered where it is seen.
+        out << "  mend: give --mend for a whole copy, " << mendedPathFor(path) << "\n";
+    }
     if (report.problem == wav::ReadProblem::none) {
         if (options.sigmf) {
             say(writeSigmf(path, report, *source, disk));

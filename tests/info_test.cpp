@@ -71,6 +71,7 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
     const std::string known =
         consoleText(block("pass-a-0830.dat.wav", "complete") +
                     block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                    "  mend: give --mend for a whole copy, truncated.mended.wav\n"
                     "notes.txt\n  not a RIFF/RF64 WAVE file\n"
                     "folder.wav\n  cannot be read: not a regular file\n");
     EXPECT_TRUE(testing_support::sameBytes(result.output.substr(0, known.size()), known));
@@ -83,6 +84,7 @@ TEST(Info, DescribesCapwavsOutputAndNamesProblems) {
     EXPECT_EQ(pair.exitStatus, 1) << "one truncated file among complete ones";
     EXPECT_EQ(pair.output,
               consoleText(block("truncated.wav", "truncated, 782 of 16384 bytes present") +
+                          "  mend: give --mend for a whole copy, truncated.mended.wav\n" +
                           block("pass-a-0830.dat.wav", "complete")));
 }
 
@@ -196,7 +198,8 @@ TEST(Info, AWaveWrittenAsAStreamIsNamedAndMended) {
     EXPECT_EQ(shown.exitStatus, 1);
     EXPECT_TRUE(shown.output.ends_with(
         consoleText("  duration: 0.001 s, 2000 frames\n"
-                    "  data: size unknown (written as a stream), 8000 bytes at offset 44\n")))
+                    "  data: size unknown (written as a stream), 8000 bytes at offset 44\n"
+                    "  mend: give --mend for a whole copy, pipe.mended.wav\n")))
         << shown.output;
     RunResult mended = scratch.runInfo({"--mend", "pipe.wav"});
     EXPECT_EQ(mended.exitStatus, 0) << mended.output;
@@ -254,6 +257,34 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
                   std::string::npos)
             << result.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An ordinary audio file, as demod writes one: described as audio with its LIST texts, and no
+// problem for lacking what only an I/Q recording has.
+TEST(Info, AnAudioFileIsDescribedAsAudio) {
+    Scratch scratch;
+    using namespace std::chrono;
+    const testing_support::TimePoint start{sys_days{2026y / 12 / 22} + 8h};
+    scratch.write("pass.wav",
+                  testing_support::capwavWave(testing_support::capturePattern(9600 * 4, 3), 96'000,
+                                              137'500'000, start, start + 100ms));
+    ASSERT_EQ(scratch.runEdit({"demod", "pass.wav", "--offset", "0", "--mode", "am", "-o", "am.wav"})
+                  .exitStatus,
+              0);
+    RunResult result = scratch.runInfo({"am.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, consoleText("am.wav\n"
+                                         "  container: RIFF/WAVE\n"
+                                         "  format: PCM, 1 channel, 16 bits, 48000 Hz\n"
+                                         "  audio: not an I/Q recording, so no centre frequency\n"
+                                         "  created: 2026-12-22T08:00:00.000Z\n"
+                                         "  comment: 137500000 Hz am from pass.wav\n"
+                                         "  duration: 0.100 s, 4800 frames\n"
+                                         "  data: 9600 bytes at offset 44, complete\n"));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 constexpr std::uint32_t SIZE_IN_DS64 = 0xFFFFFFFF;
 // A file of more chunks than this is not a recording; the walk stops there.
 constexpr int MAX_CHUNKS = 4096;
+// The most of a "LIST" body looked at: an audio file's few texts.
+constexpr std::size_t LIST_READ = 4096;
 // The most of an "auxi" body looked at: enough for the binary layout and to tell XML.
 constexpr std::size_t AUXI_READ = 256;
 
@@ -105,6 +107,28 @@ std::optional<bool> chunksRunToTheEnd(const ReadAt& readAt, std::uint64_t offset
         offset = std::min(offset + 8 + size + (size & 1), fileSize);
     }
     return false;
+}
+
+// The texts of a "LIST" chunk's body of type "INFO": id, size, words ending in NUL, padded.
+std::vector<InfoText> infoTexts(const std::vector<std::uint8_t>& body) {
+    std::vector<InfoText> texts;
+    if (body.size() < 4 || tagOf(body, 0) != "INFO") {
+        return texts;
+    }
+    for (std::size_t at = 4; body.size() - at >= 8;) {
+        std::uint64_t size = u32At(body, at + 4);
+        const std::string_view id = tagOf(body, at);
+        if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }) ||
+            size > body.size() - at - 8) {
+            break;
+        }
+        std::string text(body.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         body.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+        text = text.substr(0, text.find('\0'));
+        texts.push_back({std::string(id), text});
+        at += 8 + size + (size & 1);
+    }
+    return texts;
 }
 
 }  // namespace
@@ -200,6 +224,13 @@ WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
                 return report;
             }
             report.auxi = parseAuxi(*bytes, static_cast<std::uint32_t>(size), body);
+        } else if (id == "LIST" && report.info.empty()) {
+            std::optional<std::vector<std::uint8_t>> bytes = readBody(LIST_READ);
+            if (!bytes) {
+                report.problem = ReadProblem::cannotRead;
+                return report;
+            }
+            report.info = infoTexts(*bytes);
         } else if (id == "data" && !report.data) {
             if (report.container == Container::rf64 && size == SIZE_IN_DS64 && ds64) {
                 size = ds64->dataSize;

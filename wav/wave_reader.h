@@ -64,12 +64,19 @@ enum class ReadProblem {
     notWave,     // not a RIFF or RF64 WAVE file
 };
 
+// One text of a "LIST" "INFO" chunk: its id ("ICRD", "ICMT") and its words.
+struct InfoText {
+    std::string id;
+    std::string text;
+};
+
 struct WaveReport {
     ReadProblem problem = ReadProblem::none;
     Container container = Container::riff;
     std::optional<FormatChunk> format;
     std::optional<AuxiChunk> auxi;
     std::optional<DataChunk> data;
+    std::vector<InfoText> info;  // an audio file's LIST INFO, in order
 };
 
 // A file's reads by offset, as the reader takes them.
