@@ -88,7 +88,7 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
 
 // baseband_100000000Hz_14-05-33_21-03-2024
 std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
-    if (t.size() != 4 || t[0] != "baseband" || t[2].size() != 8 || t[3].size() != 10 ||
+    if (t.size() != 4 || platform::asciiLower(t[0]) != "baseband" || t[2].size() != 8 || t[3].size() != 10 ||
         t[2][2] != '-' || t[2][5] != '-' || t[3][2] != '-' || t[3][5] != '-') {
         return std::nullopt;
     }
@@ -117,7 +117,7 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
 
 // gqrx_20240321_140533_100000000_2400000_fc
 std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
-    if (t.size() != 6 || t[0] != "gqrx" || t[5] != "fc") {
+    if (t.size() != 6 || platform::asciiLower(t[0]) != "gqrx" || platform::asciiLower(t[5]) != "fc") {
         return std::nullopt;
     }
     std::optional<wav::Milliseconds> start = compactTime(t[1], t[2]);
@@ -223,7 +223,8 @@ std::optional<NameValues> hertzAndRate(const std::vector<std::string_view>& t) {
 // PREFIX_20170821_180000Z_7086kHz[_SUFFIX]
 std::optional<NameValues> stamped(const std::vector<std::string_view>& t) {
     for (std::size_t i = 1; i + 2 < t.size(); ++i) {
-        if (t[i].size() != 8 || t[i + 1].size() != 7 || t[i + 1].back() != 'Z') {
+        if (t[i].size() != 8 || t[i + 1].size() != 7 ||
+            (t[i + 1].back() != 'Z' && t[i + 1].back() != 'z')) {
             continue;
         }
         std::optional<wav::Milliseconds> start = compactTime(t[i], t[i + 1].substr(0, 6));
@@ -372,7 +373,7 @@ NameValues valuesFromName(std::string_view fileName) {
     std::string extension =
         platform::asciiLower(dot == std::string_view::npos ? "" : fileName.substr(dot + 1));
     stem = withoutCopySuffix(stem);
-    // A word the user added at the end ("_good", "_noaa") is passed over, one at a time.
+    // A word the user added at the end ("_good", "_noaa19") is passed over, one at a time.
     for (;;) {
         if (std::optional<NameValues> values = fitted(stem, extension)) {
             return *values;
@@ -381,8 +382,12 @@ NameValues valuesFromName(std::string_view fileName) {
         if (last == std::string_view::npos || last == 0) {
             return {};
         }
+        // Letters, with digits or not: a field of the pattern is digits alone.
         std::string_view word = stem.substr(last + 1);
-        if (word.empty() || word.find_first_of("0123456789") != std::string_view::npos) {
+        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (std::none_of(word.begin(), word.end(), letter) ||
+            !std::all_of(word.begin(), word.end(),
+                         [&](char c) { return letter(c) || platform::isAsciiDigit(c); })) {
             return {};
         }
         stem = stem.substr(0, last);
