@@ -204,6 +204,13 @@ SigmfMeta sigmfFor(const wav::WaveReport& report, const std::string& datasetName
     global["core:sample_rate"] = report.format->sampleRate;
     global["core:version"] = "1.2.0";
     global["core:dataset"] = datasetName;
+    // What follows the whole frames (a chunk after the data, a part of a frame) is skipped by
+    // SigMF's readers only where it is named.
+    const std::uint64_t frames = report.data->there() / 4;
+    const std::uint64_t end = report.data->offset + 4 * frames;
+    if (report.fileSize > end) {
+        global["core:trailing_bytes"] = report.fileSize - end;
+    }
     nlohmann::ordered_json capture;
     capture["core:sample_start"] = 0;
     capture["core:header_bytes"] = report.data->offset;

@@ -141,6 +141,33 @@ TEST(SigmfWrite, DescribesTheRecordingInPlace) {
               R"("core:frequency":137500000,"core:datetime":"2026-12-22T08:30:00.000Z"}],)"
               R"("annotations":[]})");
 
+    // Whatever follows the whole frames is named, so that SigMF's readers take the frames alone.
+    struct Trailing {
+        const char* what;
+        std::uint64_t declared;
+        std::uint64_t fileSize;
+        std::uint64_t trailing;  // 0: no field
+    } trailing[] = {
+        {"a LIST chunk after the data", 16'384'000, 218 + 16'384'000 + 60, 60},
+        {"half a frame at the end", 16'384'002, 218 + 16'384'002, 2},
+        {"half a frame, its pad byte and a chunk", 16'384'002, 218 + 16'384'002 + 40, 42},
+        {"the frames alone", 16'384'000, 218 + 16'384'000, 0},
+    };
+    for (const Trailing& t : trailing) {
+        SCOPED_TRACE(t.what);
+        wav::WaveReport report = capwavReport();
+        report.data->declared = t.declared;
+        report.data->present = t.declared;
+        report.fileSize = t.fileSize;
+        SigmfMeta described = sigmfFor(report, "x.wav");
+        ASSERT_TRUE(described);
+        const nlohmann::ordered_json& global = described->at("global");
+        EXPECT_EQ(global.contains("core:trailing_bytes"), t.trailing > 0);
+        if (t.trailing > 0) {
+            EXPECT_EQ(global.at("core:trailing_bytes").get<std::uint64_t>(), t.trailing);
+        }
+    }
+
     wav::WaveReport noTimes = capwavReport();
     noTimes.auxi.reset();
     ASSERT_TRUE(sigmfFor(noTimes, "x.wav").has_value());

@@ -17,6 +17,7 @@ inline wav::WaveReport capwavReport() {
     auxi.secondFrequency = 137'500'000;
     report.auxi = auxi;
     report.data = wav::DataChunk{218, 16'384'000, 16'384'000};
+    report.fileSize = 218 + 16'384'000;
     return report;
 }
 

@@ -163,6 +163,7 @@ bool isComplexInt16(const FormatChunk& format) {
 
 WaveReport readWave(const ReadAt& readAt, std::uint64_t fileSize) {
     WaveReport report;
+    report.fileSize = fileSize;
     if (fileSize < 12) {
         report.problem = ReadProblem::notWave;
         return report;

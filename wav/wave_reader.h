@@ -77,6 +77,7 @@ struct WaveReport {
     std::optional<AuxiChunk> auxi;
     std::optional<DataChunk> data;
     std::vector<InfoText> info;  // an audio file's LIST INFO, in order
+    std::uint64_t fileSize = 0;  // of the whole file, as read
 };
 
 // A file's reads by offset, as the reader takes them.
