@@ -76,6 +76,7 @@ class Extraction::ChannelSource final : public platform::Source {
     std::uint64_t clipped = 0;
     double peak = 0;
     double squares = 0;  // the sum of the squares of its values
+    double written = 0;  // the peak of every value, the ends' too
 
   private:
     Extraction& owner_;
@@ -161,7 +162,8 @@ Extraction::Level Extraction::level(std::size_t k) const {
         std::min<std::int64_t>(static_cast<std::int64_t>(next_), measuredLast_);
     const double values =
         2.0 * static_cast<double>(std::max<std::int64_t>(0, made - measuredFirst_));
-    return {source.peak, values > 0 ? std::sqrt(source.squares / values) : 0};
+    return {source.peak, values > 0 ? std::sqrt(source.squares / values) : 0,
+            std::max(source.peak, source.written)};
 }
 
 platform::Status Extraction::runThrough() {
@@ -401,6 +403,16 @@ void Extraction::finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t
     const auto q1 = q0 + static_cast<std::int64_t>(count);
     const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
     const std::int64_t to = std::clamp(measuredLast_, from, q1);
+    // The ends' values, which the level leaves out, for a first pass that chooses the gain.
+    for (std::int64_t i = q0; measuring_ && i < q1; i = i + 1 == from ? to : i + 1) {
+        if (i >= from && i < to) {
+            continue;
+        }
+        const std::complex<float> z = out[i - q0];
+        for (float x : {z.real(), z.imag()}) {
+            tally.written = std::max(tally.written, std::abs(static_cast<double>(x * gain)));
+        }
+    }
     for (std::int64_t i = from; i < to; ++i) {
         const std::complex<float> z = out[i - q0];
         for (float x : {z.real(), z.imag()}) {
@@ -416,12 +428,14 @@ void Extraction::total(Block& block) const {
     block.clipped.assign(channels, 0);
     block.peak.assign(channels, 0);
     block.squares.assign(channels, 0);
+    block.written.assign(channels, 0);
     // Each turn's level apart, summed in the turns' order: the same for every thread count.
     for (std::size_t i = 0; i < tallies_.size(); ++i) {
         const std::size_t c = i % channels;
         block.clipped[c] += tallies_[i].clipped;
         block.peak[c] = std::max(block.peak[c], tallies_[i].peak);
         block.squares[c] += tallies_[i].squares;
+        block.written[c] = std::max(block.written[c], tallies_[i].written);
     }
 }
 
@@ -534,6 +548,7 @@ void Extraction::finish(Filtered& filtered, Block& block) {
         block.clipped.assign(channels, 0);
         block.peak.assign(channels, 0);
         block.squares.assign(channels, 0);
+        block.written.assign(channels, 0);
         return;
     }
     prepare(block, k0, k1);
@@ -580,6 +595,7 @@ platform::Status Extraction::produce() {
         sources_[c]->clipped += ahead_.clipped[c];
         sources_[c]->peak = std::max(sources_[c]->peak, ahead_.peak[c]);
         sources_[c]->squares += ahead_.squares[c];
+        sources_[c]->written = std::max(sources_[c]->written, ahead_.written[c]);
     }
     next_ = static_cast<std::uint64_t>(ahead_.last);
     if (next_ < plan_.outputFrames) {

@@ -44,9 +44,12 @@ class Extraction {
     // before the rounding, and their root mean square, on the 16-bit scale (full scale 32768).
     // Only of the outputs made from the recording's own samples: within the filters' reach of
     // its ends, the zeros beyond it make a step that a strong neighbour turns into a transient.
+    // `written` is the peak of every value written, the ends' too: what a gain must keep below
+    // full scale.
     struct Level {
         double peak = 0;
         double rms = 0;
+        double written = 0;
     };
     Level level(std::size_t k) const;
     // Makes every block of every channel, keeping none of it: a first pass that finds the levels.
@@ -69,6 +72,7 @@ class Extraction {
         std::vector<std::uint64_t> clipped;           // and their values limited
         std::vector<double> peak;                     // and their level
         std::vector<double> squares;
+        std::vector<double> written;                  // the peak of them all, the ends' too
         std::vector<std::vector<std::complex<float>>> values;  // giving values: the values
         platform::Status status;
     };
@@ -96,6 +100,7 @@ class Extraction {
         std::uint64_t clipped = 0;
         double peak = 0;
         double squares = 0;
+        double written = 0;
     };
     struct Worker;
     // Room for outputs [first, last) in `block`, and a tally for each turn and channel.

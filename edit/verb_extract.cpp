@@ -169,7 +169,8 @@ int runExtract(const Command& command, Run& run) {
             return EXIT_NOT_WRITTEN;
         }
         for (std::size_t k = 0; k < plan.gains.size(); ++k) {
-            plan.gains[k] = autoGain(measuring.level(k).peak);
+            // Every value it will write below full scale, the ends' too.
+            plan.gains[k] = autoGain(measuring.level(k).written);
         }
     }
     Extraction extraction(recording, input.recording, plan, request->threads);

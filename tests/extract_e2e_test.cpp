@@ -477,14 +477,16 @@ TEST(Extract, TheLevelOnTheLineAndAnAutomaticGain) {
         scratch.runEdit({"extract", "weak.wav", "--offset", "40k", "--width", "20k", "--gain",
                          "auto", "-o", "auto.wav"});
     EXPECT_EQ(automatic.exitStatus, 0);
-    EXPECT_NE(automatic.output.find(", gain +54.0 dB"), std::string::npos) << automatic.output;
-    EXPECT_NE(automatic.output.find(", peak -1.0 dBFS, RMS -"), std::string::npos)
+    // The strong neighbour's step at the recording's ends, which the line's level leaves out, is
+    // the loudest the channel writes: the gain puts that at -1 dBFS, and nothing is clipped.
+    EXPECT_NE(automatic.output.find(", gain +29.0 dB, peak -26.0 dBFS, RMS -29.0 dBFS"),
+              std::string::npos)
         << automatic.output;
-    // The peak of the samples made from the recording's own, away from its ends.
+    EXPECT_EQ(automatic.output.find("clipped"), std::string::npos) << automatic.output;
     std::vector<std::complex<double>> out = samplesOf(scratch.read("auto.wav"));
     double peak = 0;
-    for (std::size_t k = out.size() / 20; k < out.size() - out.size() / 20; ++k) {
-        peak = std::max({peak, std::abs(out[k].real()), std::abs(out[k].imag())});
+    for (const std::complex<double>& z : out) {
+        peak = std::max({peak, std::abs(z.real()), std::abs(z.imag())});
     }
     EXPECT_NEAR(20 * std::log10(peak / 32768), -1, 0.1);
 
