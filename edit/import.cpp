@@ -269,6 +269,10 @@ Plan outputsOf(const ImportInput& input, const ImportOptions& options, const Lay
             for (const std::string& remark : layout.remarks) {
                 remarks += ", " + remark;
             }
+            if (input.looksCompressed) {
+                remarks += ", taken as --type says, though its first bytes look like " +
+                           *input.looksCompressed;
+            }
         }
         if (part.lostBefore > 0) {
             remarks += ", " + std::to_string(part.lostBefore) + " samples lost before part " +

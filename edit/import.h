@@ -38,6 +38,8 @@ struct ImportInput {
     std::uint64_t dataOffset = 0;  // of the samples (a SigMF archive's member, a raw capture: 0)
     std::uint64_t dataLength = 0;  // the bytes there (a SigMF data file or member, a raw capture)
     platform::FileTimes times;     // of the file that holds the samples
+    // A raw capture taken by --type whose first bytes look like a compressed file's ("gzip").
+    std::optional<std::string> looksCompressed;
 };
 
 // The offsets from UTC at which the zone shows a wall-clock time (platform::utcOffsetsAt).

@@ -166,7 +166,7 @@ platform::Expected<OpenedImport, std::string> openPair(const std::string& path,
 }  // namespace
 
 platform::Expected<OpenedImport, std::string> openImport(const std::string& path,
-                                                         platform::Disk& disk) {
+                                                         platform::Disk& disk, bool typeGiven) {
     // What the name says it is, before anything is read.
     const std::string lowered = platform::asciiLower(path);
     if (lowered.ends_with(".sigmf-collection")) {
@@ -209,10 +209,15 @@ platform::Expected<OpenedImport, std::string> openImport(const std::string& path
     if (endsWith(path, ".sigmf-meta") || endsWith(path, ".sigmf-data")) {
         return openPair(path, disk, std::move(given));
     }
-    if (std::optional<std::string> packed = compressed(path, magic)) {
-        return *packed;
+    std::optional<std::string_view> packing = interop::compressionOf(magic);
+    if (packing && !typeGiven) {
+        return *compressed(path, magic);
     }
     OpenedImport opened;
+    if (packing) {
+        // Samples can begin with any bytes: the user who names their type knows them.
+        opened.input.looksCompressed = std::string(*packing) + " data";
+    }
     opened.input.kind = ImportKind::raw;
     opened.input.path = path;
     opened.input.dataLength = size;

@@ -19,8 +19,9 @@ struct OpenedImport {
     std::vector<std::unique_ptr<platform::Source>> sources;
 };
 
-// The input opened and read, or the line that says why not.
+// The input opened and read, or the line that says why not. A raw capture whose first bytes look
+// like a compressed file's is refused unless its samples' type is given (`typeGiven`).
 platform::Expected<OpenedImport, std::string> openImport(const std::string& path,
-                                                         platform::Disk& disk);
+                                                         platform::Disk& disk, bool typeGiven);
 
 }  // namespace edit

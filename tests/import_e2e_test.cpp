@@ -532,3 +532,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Import, testing::ValuesIn(IMPORT_CASES),
                          });
 
 }  // namespace
+
+namespace {
+
+// Samples may begin with any bytes: with --type the import goes on, and says what they looked like.
+TEST(Import, RawSamplesThatLookCompressedAreTakenByTheirType) {
+    Scratch scratch;
+    scratch.write("g001_433.92M_250k.cu8", "\x28\xB5\x2F\xFD" + std::string(20, '\x80'));
+    testing_support::RunResult result = scratch.runEdit(
+        {"import", "g001_433.92M_250k.cu8", "--type", "cu8", "--start", "2026-12-22T08:00:00Z"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output,
+              testing_support::consoleText(
+                  "g001_433.92M_250k.cu8.wav: 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:00.000Z, "
+                  "12 frames, RIFF; 433920000 Hz, 250000 Hz, frequency and rate from the name, "
+                  "start from the option, taken as --type says, though its first bytes look like "
+                  "zstd data\n"));
+    EXPECT_TRUE(scratch.exists("g001_433.92M_250k.cu8.wav"));
+}
+
+}  // namespace
