@@ -36,7 +36,7 @@ constexpr std::string_view HELP =
     "  .cu8           unsigned 8-bit I/Q\n"
     "  .cs8           signed 8-bit I/Q\n"
     "  .cf32, .cfile  32-bit float I/Q\n"
-    "  --help     show this help (only as the first argument)\n"
+    "  -h, --help show this help (only as the first argument)\n"
     "  --version  show the version (only as the first argument)\n"
     "Exit status: 0 when every capture was converted, 1 when schedule.txt cannot be read,\n"
     "2 when any capture was not converted.";
@@ -177,9 +177,10 @@ bool convertCapture(const std::string& path, Run& run) {
 
 int runConversion(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                   platform::Disk& disk) {
-    // Only an exact first argument: "./--help" still names a capture.
-    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "--version")) {
-        if (arguments[0] == "--help") {
+    // Only an exact first argument: "./--help" and "./-h" still name captures.
+    const bool help = !arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h");
+    if (help || (!arguments.empty() && arguments[0] == "--version")) {
+        if (help) {
             out << HELP << std::endl;
         } else {
             out << "capwav " << CAPWAV_VERSION << std::endl;

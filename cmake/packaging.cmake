@@ -63,7 +63,11 @@ written) and mends them into whole RIFF or RF64 copies.
 capwav-edit cuts a span of a recording by seconds or UTC clock time,
 joins consecutive recordings, splits large ones by size or duration, and
 makes plain 44-byte-header copies for fixed-header players, every sample
-unchanged and the auxi's times made right.")
+unchanged and the auxi's times made right. It imports other programs'
+recordings (SigMF, WAVs of any sample type, raw captures named with their
+settings), extracts narrow channels at any rate with the Doppler shift of
+a satellite taken out, demodulates FM, AM and SSB to audio, and exports
+raw captures and SigMF recordings for other programs.")
 set(CPACK_PACKAGE_CONTACT "The capwav developers <developers@capwav.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://capwav.org/")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)

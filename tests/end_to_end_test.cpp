@@ -348,6 +348,10 @@ TEST(Help, SaysHowToUseItWithoutTheScheduleAndTouchesNothing) {
             << line << " in " << result.output;
     }
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"a-1.dat"});
+    // -h is --help, as programs take it; a capture of that name is "./-h".
+    testing_support::RunResult shortly = scratch.run({"-h"});
+    EXPECT_EQ(shortly.exitStatus, 0);
+    EXPECT_EQ(shortly.output, result.output);
 }
 
 // The start time: the capture's birth, unless that is later than its last write (a copy that
