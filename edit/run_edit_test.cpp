@@ -204,6 +204,18 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
         {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--width", "30k"},
          "--width is given twice"},
         {{"help", "trim"}, "unknown verb trim"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--doppler", "t.txt", "--site",
+          "52.5,13.4,40,7"},
+         "not a site LAT,LON[,ALT] (degrees north and east, metres): 52.5,13.4,40,7"},
+        {{"extract", "a.wav", "--offset", "0", "--width", "20k", "--satellite", "ISS"},
+         "--satellite goes with --doppler FILE"},
+        {{"demod", "a.wav", "--offset", "0", "--mode", "fm", "--clock-offset", "2"},
+         "--clock-offset goes with --doppler FILE"},
+        {{"demod", "a.wav", "b.wav", "--offset", "0", "--mode", "fm"},
+         "too many operands for demod: b.wav"},
+        {{"extract", "a.wav", "b.wav", "--offset", "0", "--width", "20k"},
+         "too many operands for extract: b.wav"},
+        {{"export", "a.wav", "b.wav"}, "too many operands for export: b.wav"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -217,6 +229,12 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
     EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);
     EXPECT_TRUE(testing_support::saysReason(
         out.str(), "--fix: cannot be read: ", "No such file or directory"));
+    // Even one named as the help is asked for.
+    std::ostringstream named;
+    EXPECT_EQ(runEdit({"cut", "--", "--help", "0", "end"}, named), EXIT_NOT_WRITTEN);
+    EXPECT_TRUE(testing_support::saysReason(
+        named.str(), "--help: cannot be read: ", "No such file or directory"))
+        << named.str();
 }
 
 // Every failure of the system's names its reason in the system's words, after what failed.

@@ -66,6 +66,33 @@ TEST(Tle, TheSatelliteAskedForAndItsNearestElements) {
               late->elements.epochJulian);
 }
 
+// A line with its checksum set as the format counts it: digits as themselves, "-" as 1.
+std::string withChecksum(std::string line) {
+    int sum = 0;
+    for (std::size_t i = 0; i < 68; ++i) {
+        sum += line[i] >= '0' && line[i] <= '9' ? line[i] - '0' : line[i] == '-' ? 1 : 0;
+    }
+    line[68] = static_cast<char>('0' + sum % 10);
+    return line;
+}
+
+// The signs the format writes: "+" counts nothing in the checksum, a B* may be negative.
+TEST(Tle, SignsInTheirPlaces) {
+    const std::string name = "ISS (ZARYA)\n";
+    const std::string two =
+        "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
+    // A plus sign where the first derivative's sign stands; the checksum as written holds.
+    const std::string plus =
+        "1 25544U 98067A   26356.50000000 +.00016717  00000-0  30410-3 0  9990";
+    platform::Expected<Tle, std::string> signed_ = readTle(name + plus + "\n" + two, {}, 0);
+    EXPECT_TRUE(signed_) << signed_.error();
+    const std::string negative =
+        withChecksum("1 25544U 98067A   26356.50000000  .00016717  00000-0 -11606-4 0  9990");
+    platform::Expected<Tle, std::string> drag = readTle(name + negative + "\n" + two, {}, 0);
+    ASSERT_TRUE(drag) << drag.error();
+    EXPECT_NEAR(drag->elements.bstar, -0.11606e-4, 1e-15);
+}
+
 // Its fields: the epoch as a Julian date, the angles in radians, the implied decimals.
 TEST(Tle, TheElementsAsWritten) {
     platform::Expected<Tle, std::string> tle = readTle(TLES, std::nullopt, 0);
