@@ -18,8 +18,10 @@ struct Reference {
     double velocity[3];  // km/s
 };
 
-// TLEs: the verification set's near-Earth case 00005, and three of the satellites users record
-// (elements of the kind current TLEs carry, checksums made right). The states are Debian's
+// TLEs: the verification set's near-Earth case 00005, three of the satellites users record
+// (elements of the kind current TLEs carry, checksums made right), and two made to stand low:
+// perigees of 120 km (the atmosphere's model below 156 km) and 200 km (the simpler drag below
+// 220 km), their mean motion from a = (6378.135 km + perigee) / (1 - e). The states are Debian's
 // python3-sgp4 (2.15, WGS72) of them, printed to the nanometre:
 //   Satrec.twoline2rv(line1, line2, WGS72).sgp4_tsince(minutes)
 const char* const TLES = R"(VANGUARD
@@ -34,6 +36,12 @@ NOAA 19
 METEOR-M 2
 1 40069U 14037A   26356.40000000  .00000045  00000-0  40000-4 0  9997
 2 40069  98.4300 300.1000 0006000  90.0000 270.2000 14.20700000 64560
+LOW 120
+1 90001U 26999A   26356.50000000  .00010000  00000-0  10000-3 0  9997
+2 90001  51.6400 208.9163 0200000  69.9862  25.2906 16.07899781 12349
+LOW 200
+1 90002U 26999A   26356.50000000  .00010000  00000-0  10000-3 0  9998
+2 90002  51.6400 208.9163 0100000  69.9862  25.2906 16.02882089 12347
 )";
 
 const Reference REFERENCES[] = {
@@ -117,6 +125,18 @@ const Reference REFERENCES[] = {
      1440,
      {302.610195682, -2444.538895588, 6755.071168682},
      {-3.940753122154, 5.884184577342, 2.300152930223}},
+    {"LOW 120", 0, {2564.605145482, -3169.153059759, 5068.007939222},
+     {6.640781739480, 4.232214027576, -0.624143089290}},
+    {"LOW 120", 360, {3363.037769284, -2635.661477600, 4914.690285999},
+     {6.163345675702, 4.650651876927, -1.607047733859}},
+    {"LOW 120", 720, {4267.075072543, -1916.140604073, 4549.573749351},
+     {5.363148336434, 5.060476932779, -2.746524604247}},
+    {"LOW 200", 0, {2544.617576903, -3236.192340387, 5129.912286941},
+     {6.587888056987, 4.172820088293, -0.590701324816}},
+    {"LOW 200", 360, {2822.909085056, -3071.443279014, 5087.219097812},
+     {6.484465724280, 4.258316403547, -0.977133678457}},
+    {"LOW 200", 720, {3104.046583738, -2905.309447975, 5022.684243323},
+     {6.358704037150, 4.337277012052, -1.365043412621}},
 };
 
 // Within 1 m and 1 mm/s of the reference from a day before each epoch to a day after.
