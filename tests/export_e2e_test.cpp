@@ -2,6 +2,9 @@
 // recording's samples by the formulas, the round trip back through import, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -150,6 +153,39 @@ TEST(Export, SigmfAsAPairAndAsAnArchive) {
     EXPECT_EQ(tar.substr(tar.size() - 1024), std::string(1024, '\0'));
 }
 
+// The archive's headers as bytes: a folder anyone may enter, files anyone may read, and every
+// member dated at the stop of what it holds (a recording of 2 s, so that its stop's second is not
+// its start's).
+TEST(Export, TheArchivesModesAndTimes) {
+    Scratch scratch;
+    const Instant start{sys_days{2026y / 12 / 22} + 8h};
+    scratch.write("long.wav", testing_support::capwavWave(std::string(4 * 2 * RATE, '\1'), RATE,
+                                                          CENTRE, start, start + 2s));
+    ASSERT_EQ(scratch.runEdit({"export", "long.wav", "--archive"}).exitStatus, 0);
+    const std::string tar = scratch.read("long.sigmf");
+    testing_support::MemorySource file(tar);
+    interop::TarListing listing = interop::listTar(wav::readerOf(file), tar.size());
+    ASSERT_TRUE(listing && listing->size() == 2u);
+    const std::uint64_t stop = 1'797'926'402;  // 2026-12-22T08:00:02Z
+    char mtime[13];
+    std::snprintf(mtime, sizeof mtime, "%011llo", static_cast<unsigned long long>(stop));
+    struct Header {
+        std::uint64_t at;
+        const char* name;
+        const char* mode;
+    } headers[] = {
+        {0, "long/", "0000755"},
+        {(*listing)[0].offset - 512, "long/long.sigmf-data", "0000644"},
+        {(*listing)[1].offset - 512, "long/long.sigmf-meta", "0000644"},
+    };
+    for (const Header& h : headers) {
+        SCOPED_TRACE(h.name);
+        EXPECT_EQ(tar.substr(h.at, std::strlen(h.name)), h.name);
+        EXPECT_EQ(tar.substr(h.at + 100, 7), h.mode);
+        EXPECT_EQ(tar.substr(h.at + 136, 11), mtime);
+    }
+}
+
 // What an export gives, import gives back: the data byte for byte with its rate, centre and
 // start (to the second from a raw name, which holds the start's seconds).
 TEST(Export, ImportGivesTheRecordingBack) {
@@ -157,11 +193,16 @@ TEST(Export, ImportGivesTheRecordingBack) {
         std::vector<std::string> arguments;
         std::string exported;
         Instant start;
+        std::size_t first = 0;  // the span's frames
+        std::size_t frames = 1000;
     } cases[] = {
         {{}, "rec_20261222_080000Z_137912500Hz_48000sps.cs16", START - 250ms},
         {{"--type", "cf32"}, "rec_20261222_080000Z_137912500Hz_48000sps.cf32", START - 250ms},
         {{"--sigmf"}, "rec.sigmf-meta", START},
         {{"--archive", "--type", "cf32"}, "rec.sigmf", START},
+        // A span's data and its digest: import checks the one against the other.
+        {{"--sigmf", "--from", "0.005", "--to", "+0.01"}, "rec.sigmf-meta", START + 5ms, 240, 480},
+        {{"--archive", "--from", "0.005", "--to", "+0.01"}, "rec.sigmf", START + 5ms, 240, 480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exported);
@@ -174,8 +215,8 @@ TEST(Export, ImportGivesTheRecordingBack) {
         ASSERT_EQ(back.exitStatus, 0) << back.output;
         EXPECT_TRUE(testing_support::sameBytes(
             scratch.read("back.wav"),
-            testing_support::capwavWave(bytesOf(VALUES), RATE, CENTRE, c.start,
-                                        c.start + milliseconds{1000 * 1000 / RATE})));
+            testing_support::capwavWave(bytesOf(VALUES, 2 * c.first, 2 * c.frames), RATE, CENTRE,
+                                        c.start, c.start + milliseconds{c.frames * 1000 / RATE})));
     }
 }
 
@@ -183,6 +224,8 @@ TEST(Export, ASpanAndWhatIsRefused) {
     Scratch scratch;
     scratch.write("rec.wav", REC);
     scratch.write("bare.wav", testing_support::recorderHeader(400) + std::string(400, '\1'));
+    scratch.write("zero.wav", testing_support::capwavWave(bytesOf(VALUES), RATE, 0, START,
+                                                          START + 20ms));
     scratch.write("mono.wav", [] {
         std::string mono = testing_support::recorderHeader(400) + std::string(400, '\1');
         mono[22] = 1;
@@ -208,6 +251,10 @@ TEST(Export, ASpanAndWhatIsRefused) {
          "bare.wav: a raw capture is named with its centre frequency, and this recording has no "
          "binary auxi that gives one: give -o\n",
          1},
+        {{"export", "zero.wav"},
+         "zero.wav: a raw capture is named with its centre frequency, and this recording has no "
+         "binary auxi that gives one: give -o\n",
+         1},
         {{"export", "mono.wav", "-o", "x.cs16"},
          "mono.wav: its samples are not 16-bit 2-channel PCM: import it first\n",
          1},
@@ -231,7 +278,12 @@ TEST(Export, ASpanAndWhatIsRefused) {
     }
     EXPECT_EQ(scratch.names(),
               (std::vector<std::string>{"bare.wav", "mono.wav", "rec.wav",
-                                        "rec_20261222_080000Z_137912500Hz_48000sps.cs16"}));
+                                        "rec_20261222_080000Z_137912500Hz_48000sps.cs16",
+                                        "zero.wav"}));
+    // A centre of 0 is none: SigMF gets no core:frequency.
+    ASSERT_EQ(scratch.runEdit({"export", "zero.wav", "--sigmf"}).exitStatus, 0);
+    nlohmann::json meta = nlohmann::json::parse(scratch.read("zero.sigmf-meta"));
+    EXPECT_FALSE(meta["captures"][0].contains("core:frequency"));
 }
 
 }  // namespace
