@@ -28,7 +28,7 @@ const Instant START = Instant{sys_days{2026y / 12 / 22}} + 8h;
 // A second of a recording at RATE whose sample n is `signal(n)` (its complex value, rounded to 16
 // bits), with complex Gaussian noise of `noise` per component.
 std::string recording(const std::function<std::complex<double>(std::int64_t)>& signal,
-                      double noise = 0, std::uint64_t frames = RATE) {
+                      double noise = 0, std::uint64_t frames = RATE, std::uint32_t rate = RATE) {
     std::mt19937 random(5);
     std::normal_distribution<double> gauss(0, noise > 0 ? noise : 1);
     std::string bytes;
@@ -41,8 +41,8 @@ std::string recording(const std::function<std::complex<double>(std::int64_t)>& s
         bytes += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.real())));
         bytes += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.imag())));
     }
-    return testing_support::capwavWave(bytes, RATE, CENTRE, START,
-                                       START + milliseconds{frames * 1000 / RATE});
+    return testing_support::capwavWave(bytes, rate, CENTRE, START,
+                                       START + milliseconds{frames * 1000 / rate});
 }
 
 // e^(j 2π f n ÷ RATE) with the phase reduced in integers first, for whole f.
@@ -332,6 +332,115 @@ TEST(Demod, WhatIsRefusedSaysWhy) {
             << result.output;
         EXPECT_EQ(scratch.names(), (std::vector<std::string>{"bare.wav", "pass.wav"}));
     }
+}
+
+// Each audio frame stands for its own instant: frame k of fm and wfm (without de-emphasis) is the
+// instantaneous frequency at input frame k × R ÷ RATE, so a 1 kHz tone's phase at frame 0 is the
+// modulation's own; and am holds a tone just above its carrier's 30 Hz at its level.
+TEST(Demod, EachAudioFrameAtItsInstantAndLowTonesKept) {
+    const double half = 32767 * 0.5;
+    const std::int64_t at = 200'000;
+    auto fmTone = [&](double deviation) {
+        return [=](std::int64_t n) {
+            const double t = static_cast<double>(n) / RATE;
+            return 8000.0 * carrierAt(at, n) *
+                   std::polar(1.0, deviation / 1000 * std::sin(2 * PI * 1000 * t));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::function<std::complex<double>(std::int64_t)> signal;
+        double frequency;
+        double level;
+    } cases[] = {
+        {"fm", {"--mode", "fm"}, fmTone(3'000), 1000, 0.6 * half},
+        {"wfm without de-emphasis", {"--mode", "wfm", "--deemphasis", "0"}, fmTone(30'000), 1000,
+         0.4 * half},
+        {"am at 40 Hz",
+         {"--mode", "am"},
+         [&](std::int64_t n) {
+             const double t = static_cast<double>(n) / RATE;
+             return 8000.0 * (1 + 0.5 * std::cos(2 * PI * 40 * t)) * carrierAt(at, n);
+         },
+         40, 0.5 * half},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch;
+        scratch.write("rec.wav", recording(c.signal));
+        std::vector<std::string> arguments = {"demod", "rec.wav", "--offset", "200k", "-o",
+                                              "out.wav"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        testing_support::RunResult result = scratch.runEdit(arguments);
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        const std::vector<double> audio = audioOf(scratch.read("out.wav"));
+        const std::complex<double> tone = toneAt(audio, c.frequency, 48'000, audio.size() / 10,
+                                                 audio.size() - audio.size() / 10);
+        EXPECT_NEAR(db(std::abs(tone) / c.level), 0, 0.1);
+        if (c.frequency == 1000) {
+            EXPECT_NEAR(std::arg(tone), 0, 0.005);  // a cosine: the deviation's own phase
+        }
+    }
+}
+
+// FM past a block of the channel (262,144 samples at 48 kHz) and past many of the pieces its
+// phase steps are shared in: every sample of the middle as the ideal tone's, no click at any edge.
+TEST(Demod, FmAudioLongerThanABlockIsTheToneSampleBySample) {
+    constexpr std::uint32_t rate = 96'000;
+    constexpr std::uint64_t frames = 7 * rate;  // 336,000 channel samples
+    const std::int64_t at = 10'000;
+    Scratch scratch;
+    scratch.write("long.wav", recording(
+                                  [&](std::int64_t n) {
+                                      const double t = static_cast<double>(n) / rate;
+                                      return 8000.0 *
+                                             std::polar(1.0, 2 * PI * at * t +
+                                                                 3.0 * std::sin(2 * PI * 1000 * t));
+                                  },
+                                  0, frames, rate));
+    testing_support::RunResult result = scratch.runEdit(
+        {"demod", "long.wav", "--offset", "10k", "--mode", "fm", "--threads", "4", "-o", "out.wav"});
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    const std::vector<double> audio = audioOf(scratch.read("out.wav"));
+    ASSERT_EQ(audio.size(), 7u * 48'000);
+    const double level = 0.6 * 32767 * 0.5;
+    double worst = 0;
+    std::size_t where = 0;
+    for (std::size_t k = 480; k + 480 < audio.size(); ++k) {
+        const double ideal = level * std::cos(2 * PI * 1000 * static_cast<double>(k) / 48'000);
+        if (std::abs(audio[k] - ideal) > worst) {
+            worst = std::abs(audio[k] - ideal);
+            where = k;
+        }
+    }
+    // The audio filter's ripple and the rounding: a click would be thousands.
+    EXPECT_LT(worst, 0.01 * level) << "at audio frame " << where;
+}
+
+// The names, lines and comments of the sidebands: the carrier asked for, not moved by the
+// sideband; and demod at the recording's own rate.
+TEST(Demod, SidebandsNamedByTheirCarrierAndTheRecordingsOwnRate) {
+    Scratch scratch;
+    scratch.write("rec.wav", recording([](std::int64_t n) { return 6000.0 * carrierAt(201'000, n); },
+                                       0, RATE / 10));
+    for (const char* mode : {"usb", "lsb"}) {
+        SCOPED_TRACE(mode);
+        testing_support::RunResult result =
+            scratch.runEdit({"demod", "rec.wav", "--centre", "137.7M", "--mode", mode});
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+        const std::string name = std::string("rec.137700000Hz.") + mode + ".wav";
+        EXPECT_TRUE(result.output.starts_with(testing_support::consoleText(
+            name + ": 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:00.100Z, 4800 frames, RIFF; " +
+            mode + ", 137700000 Hz, 48000 Hz audio from 2400000 Hz")))
+            << result.output;
+        EXPECT_NE(scratch.read(name).find(std::string("137700000 Hz ") + mode + " from rec.wav"),
+                  std::string::npos);
+    }
+    testing_support::RunResult own = scratch.runEdit(
+        {"demod", "rec.wav", "--offset", "0", "--mode", "fm", "--rate", "2400000", "-o", "own.wav"});
+    EXPECT_EQ(own.exitStatus, 0) << own.output;
+    EXPECT_EQ(audioOf(scratch.read("own.wav")).size(), RATE / 10);
 }
 
 }  // namespace
