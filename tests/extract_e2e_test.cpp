@@ -652,6 +652,8 @@ TEST(Extract, DcRemovedTakesOutTheSpikeAndKeepsTheRest) {
         {{"--offset", "0", "--width", "20k"}, 24'000, 3'000},
         {{"--offset", "5k", "--width", "20k", "--rate", "30k"}, 30'000, -2'000},
         {{"--offset", "0", "--rate", "240k"}, 240'000, 3'000},
+        // At a rate no whole factor gives, through the resampler, off the centre.
+        {{"--offset", "5k", "--width", "20k", "--rate", "44100"}, 44'100, -2'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[1] + (c.arguments.size() > 4 ? " " + c.arguments[5] : ""));
@@ -679,6 +681,60 @@ TEST(Extract, DcRemovedTakesOutTheSpikeAndKeepsTheRest) {
         EXPECT_TRUE(
             testing_support::sameBytes(scratch.read("three.wav"), scratch.read("removed.wav")));
     }
+}
+
+// --dc where its blocks and bands meet their edges: a span that starts and stops inside the
+// offset's 1/400 s blocks has the offset out at its very ends, a channel whose band misses the
+// recording's centre is what it is without --dc, and a recording too slow for the blocks is
+// refused.
+TEST(Extract, DcAtTheEdgesOfItsBlocksAndBands) {
+    Scratch scratch;
+    const std::complex<double> dc(2400, -1800);
+    scratch.write("dc.wav",
+                  testing_support::capwavWave(onOffset(RATE, 2 * RATE, {{3'000, 8000}}, dc), RATE,
+                                              CENTRE, START, START));
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "dc.wav", "--offset", "0", "--width", "20k", "--dc", "--from",
+                            "0.5012", "--to", "+0.5", "-o", "span.wav"})
+                  .exitStatus,
+              0);
+    std::vector<std::complex<double>> span = samplesOf(scratch.read("span.wav"));
+    ASSERT_GE(span.size(), 12'000u);
+    // The mean over whole periods of the 3 kHz tone (8 samples at 24 kHz) is what is left of the
+    // offset: in the first and the last 5 ms.
+    for (std::size_t from : {std::size_t{0}, span.size() - 120}) {
+        std::complex<double> mean = 0;
+        for (std::size_t k = from; k < from + 120; ++k) {
+            mean += span[k] / 120.0;
+        }
+        EXPECT_LT(std::abs(mean), 3) << "at " << from;  // 60 dB under 3000
+    }
+
+    for (const char* dcOrNot : {"", "--dc"}) {
+        std::vector<std::string> arguments = {"extract", "dc.wav", "--offset", "15k",
+                                              "--width", "20k",    "-o",       dcOrNot[0] ? "dc15.wav" : "plain15.wav"};
+        if (dcOrNot[0]) {
+            arguments.push_back(dcOrNot);
+        }
+        ASSERT_EQ(scratch.runEdit(arguments).exitStatus, 0);
+    }
+    std::vector<std::complex<double>> plain = samplesOf(scratch.read("plain15.wav"));
+    std::vector<std::complex<double>> removed = samplesOf(scratch.read("dc15.wav"));
+    ASSERT_EQ(plain.size(), removed.size());
+    double most = 0;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        most = std::max(most, std::abs(plain[k] - removed[k]));
+    }
+    EXPECT_LE(most, 1.5);  // the rounding of a value 100 dB down, at the most
+
+    scratch.write("slow.wav", testing_support::capwavWave(std::string(4 * 399, '\0'), 399, CENTRE,
+                                                          START, START + 1s));
+    testing_support::RunResult slow =
+        scratch.runEdit({"extract", "slow.wav", "--offset", "0", "--rate", "399", "--dc"});
+    EXPECT_EQ(slow.exitStatus, 1);
+    EXPECT_EQ(slow.output, testing_support::consoleText(
+                               "slow.wav: --dc needs a rate of at least 400 Hz, to tell a drift "
+                               "below 1 Hz from 50 Hz\n"));
 }
 
 // --swap-iq gives what a recording whose I and Q were swapped by hand gives, for a channel and
