@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <numbers>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/support.h"
@@ -125,6 +132,90 @@ TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
         const std::uint64_t bound = 3 * extraction.blockFrames() * 4 + 2 * 256 * 1024;
         EXPECT_LE(most, bound) << "held at most " << most << " bytes";
     }
+}
+
+// A recording in memory whose first reads wait until `threads` threads are reading it, so that
+// every thread of the crew takes a turn of the first block, however the system schedules them.
+class SharedOut final : public platform::Source {
+  public:
+    SharedOut(std::string bytes, unsigned threads) : file_(std::move(bytes)), threads_(threads) {}
+    std::optional<std::uint64_t> length() const override { return file_.length(); }
+    platform::FileTimes times() const override { return {}; }
+    std::optional<platform::FileId> id() const override { return std::nullopt; }
+    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
+        return file_.read(buffer);
+    }
+    platform::Status seek(std::uint64_t offset) override { return file_.seek(offset); }
+    platform::Expected<std::size_t> readAt(std::uint64_t offset,
+                                           std::span<std::byte> buffer) override {
+        if (offset >= 44) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            readers_.insert(std::this_thread::get_id());
+            if (readers_.size() >= threads_) {
+                gathered_.notify_all();
+            } else if (!gathered_.wait_for(lock, std::chrono::seconds(20),
+                                           [&] { return readers_.size() >= threads_; })) {
+                late_ = true;
+            }
+        }
+        std::lock_guard<std::mutex> one(reading_);
+        return file_.readAt(offset, buffer);
+    }
+    bool allRead() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return readers_.size() >= threads_ && !late_;
+    }
+
+  private:
+    testing_support::MemorySource file_;
+    unsigned threads_;
+    std::mutex mutex_;
+    std::mutex reading_;
+    std::condition_variable gathered_;
+    std::set<std::thread::id> readers_;
+    bool late_ = false;
+};
+
+// The values limited to 16 bits are counted on every thread: the count is that of the output's
+// values at the ends of the range, with every one of four threads having taken turns.
+TEST(Extraction, ClippedValuesOfEveryThreadAreCounted) {
+    constexpr std::uint64_t LOUD = 1'000'000;  // some thirty turns, one block
+    std::string bytes = testing_support::recorderHeader(4 * LOUD);
+    for (std::uint64_t n = 0; n < LOUD; ++n) {
+        const double t = static_cast<double>(n) / 2'000'000;
+        const double a = 12000 + 8000 * std::sin(2 * std::numbers::pi * 30 * t);
+        bytes += testing_support::sample16(static_cast<std::int32_t>(
+            std::lround(a * std::cos(2 * std::numbers::pi * 400'000 * t))));
+        bytes += testing_support::sample16(static_cast<std::int32_t>(
+            std::lround(a * std::sin(2 * std::numbers::pi * 400'000 * t))));
+    }
+    SharedOut file(bytes, 4);
+    wav::LoadedRecording loaded = wav::loadRecording(file);
+    ASSERT_EQ(loaded.problem, wav::RecordingProblem::none);
+    ExtractOptions options;
+    options.channels = {{std::nullopt, 400'000}};
+    options.width = 200'000;
+    options.gainDb = 6;
+    auto planned = planExtract({"loud.wav", loaded.recording}, options);
+    ASSERT_TRUE(planned) << planned.error().message;
+    Extraction extraction(file, loaded.recording, *planned, 4);
+    std::vector<std::byte> buffer(1 << 20);
+    std::uint64_t atTheEnds = 0;
+    for (;;) {
+        platform::Expected<std::size_t> got = extraction.channel(0).read(buffer);
+        ASSERT_TRUE(got);
+        if (*got == 0) {
+            break;
+        }
+        for (std::size_t at = 0; at + 1 < *got; at += 2) {
+            const auto value = static_cast<std::int16_t>(
+                std::to_integer<unsigned>(buffer[at]) | std::to_integer<unsigned>(buffer[at + 1]) << 8);
+            atTheEnds += value == 32767 || value == -32768 ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(file.allRead()) << "the four threads did not all take turns";
+    EXPECT_GT(atTheEnds, 0u);
+    EXPECT_EQ(extraction.clipped(0), atTheEnds);
 }
 
 }  // namespace
