@@ -4,6 +4,8 @@
 // shifted FM tone stays at 1 kHz; and what is refused.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -384,6 +386,35 @@ TEST(Doppler, TheTleNearestTheSpanAndItsAge) {
         EXPECT_EQ(result.exitStatus, 0) << result.output;
         EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A recorder whose clock ran S ahead of UTC: --clock-offset S gives what the same samples give
+// with their start S earlier, byte for byte past the header.
+TEST(Doppler, AClockOffsetIsTheRecordingStartedThatMuchEarlier) {
+    Scratch scratch;
+    const std::string samples = std::string(4 * 48'000, '\1');
+    const Instant at{seconds{1'797'946'010}};
+    scratch.write("ahead.wav", testing_support::capwavWave(samples, 48'000, 437'800'000, at,
+                                                           at + 1s));
+    scratch.write("utc.wav", testing_support::capwavWave(samples, 48'000, 437'800'000,
+                                                         at - 2500ms, at - 1500ms));
+    // A shift that changes by 100 Hz a second: seconds off are hundreds of hertz.
+    scratch.write("table.txt", "1797946000 1000\n1797946020 3000\n");
+    for (auto [file, out, offset] : {std::tuple{"ahead.wav", "ahead.out.wav", "2.5"},
+                                     {"utc.wav", "utc.out.wav", "0"}}) {
+        testing_support::RunResult result =
+            scratch.runEdit({"extract", file, "--offset", "0", "--width", "8k", "--doppler",
+                             "table.txt", "--clock-offset", offset, "-o", out});
+        ASSERT_EQ(result.exitStatus, 0) << result.output;
+    }
+    const std::string ahead = scratch.read("ahead.out.wav");
+    const std::string utc = scratch.read("utc.out.wav");
+    ASSERT_EQ(ahead.size(), utc.size());
+    EXPECT_TRUE(ahead.substr(218) == utc.substr(218)) << "the samples differ";
 }
 
 }  // namespace
