@@ -79,9 +79,9 @@ std::optional<Instant> parseDateTime(std::string_view text) {
     if (!date.ok()) {
         return std::nullopt;
     }
-    return Instant{
-        duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() + clock->milliseconds,
-        clock->nanoseconds};
+    return Instant{duration_cast<milliseconds>(sys_days{date}.time_since_epoch()).count() +
+                       clock->milliseconds,
+                   clock->nanoseconds};
 }
 
 std::optional<CutPoint> parseCommon(std::string_view text) {

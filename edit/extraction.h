@@ -72,7 +72,7 @@ class Extraction {
         std::vector<std::uint64_t> clipped;           // and their values limited
         std::vector<double> peak;                     // and their level
         std::vector<double> squares;
-        std::vector<double> written;                  // the peak of them all, the ends' too
+        std::vector<double> written;  // the peak of them all, the ends' too
         std::vector<std::vector<std::complex<float>>> values;  // giving values: the values
         platform::Status status;
     };

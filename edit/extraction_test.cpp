@@ -208,8 +208,9 @@ TEST(Extraction, ClippedValuesOfEveryThreadAreCounted) {
             break;
         }
         for (std::size_t at = 0; at + 1 < *got; at += 2) {
-            const auto value = static_cast<std::int16_t>(
-                std::to_integer<unsigned>(buffer[at]) | std::to_integer<unsigned>(buffer[at + 1]) << 8);
+            const auto value =
+                static_cast<std::int16_t>(std::to_integer<unsigned>(buffer[at]) |
+                                          std::to_integer<unsigned>(buffer[at + 1]) << 8);
             atTheEnds += value == 32767 || value == -32768 ? 1 : 0;
         }
     }

@@ -64,7 +64,8 @@ int runImport(const Command& command, Run& run) {
         return wrongCommand(run.out, options.error());
     }
     const std::string& file = command.operands.front();
-    platform::Expected<OpenedImport, std::string> opened = openImport(file, run.disk, options->type.has_value());
+    platform::Expected<OpenedImport, std::string> opened =
+        openImport(file, run.disk, options->type.has_value());
     if (!opened) {
         run.out << opened.error() << std::endl;
         return EXIT_NOT_WRITTEN;

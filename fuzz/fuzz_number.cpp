@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     double ours = schedule::parseLeadingNumber(text);
-    if (text.find_first_of("xXiInNpP") != std::string::npos || text.find('\0') != std::string::npos) {
+    if (text.find_first_of("xXiInNpP") != std::string::npos ||
+        text.find('\0') != std::string::npos) {
         return 0;
     }
     std::string asPoint = text;

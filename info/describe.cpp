@@ -50,7 +50,8 @@ std::string seconds(std::uint64_t frames, std::uint32_t rate) {
 
 std::string formatLine(const wav::FormatChunk& format) {
     return "format: " + formatName(format.formatTag) + (format.extensible ? " (extensible)" : "") +
-           ", " + std::to_string(format.channels) + (format.channels == 1 ? " channel, " : " channels, ") +
+           ", " + std::to_string(format.channels) +
+           (format.channels == 1 ? " channel, " : " channels, ") +
            std::to_string(format.bitsPerSample) + " bits, " + std::to_string(format.sampleRate) +
            " Hz\n";
 }
@@ -133,8 +134,7 @@ void describeData(const wav::WaveReport& report, Description& out) {
 // An ordinary audio file (one channel, or a LIST INFO and no auxi, as demod writes): no I/Q
 // recording, so no centre frequency or times to miss.
 bool isAudio(const wav::WaveReport& report) {
-    return report.format && !report.auxi &&
-           (report.format->channels == 1 || !report.info.empty());
+    return report.format && !report.auxi && (report.format->channels == 1 || !report.info.empty());
 }
 
 void describeInfo(const wav::WaveReport& report, Description& out) {

@@ -68,8 +68,8 @@ TEST(Mend, ProgressShowsOnATerminalOnly) {
     for (bool terminal : {false, true}) {
         SCOPED_TRACE(terminal);
         std::ostringstream out;
-        EXPECT_EQ(runInfo({"--mend", "--replace", "rec.wav"}, out, platform::systemDisk(), terminal),
-                  0);
+        EXPECT_EQ(
+            runInfo({"--mend", "--replace", "rec.wav"}, out, platform::systemDisk(), terminal), 0);
         const std::string result = "  mend: rec.mended.wav, RIFF, 20971520 bytes of data\n";
         ASSERT_TRUE(out.str().ends_with(result)) << out.str();
         std::size_t progress = out.str().find("\r  mend: ");

@@ -256,8 +256,10 @@ void drawText(Picture& picture, int x, int y, const std::string& text, Rgb colou
         float corners[2][2];
         std::memcpy(corners[0], quads.data() + quad * 64, sizeof corners[0]);
         std::memcpy(corners[1], quads.data() + quad * 64 + 32, sizeof corners[1]);
-        fill(x + static_cast<int>(corners[0][0] * scale), y + static_cast<int>(corners[0][1] * scale),
-             x + static_cast<int>(corners[1][0] * scale), y + static_cast<int>(corners[1][1] * scale));
+        fill(x + static_cast<int>(corners[0][0] * scale),
+             y + static_cast<int>(corners[0][1] * scale),
+             x + static_cast<int>(corners[1][0] * scale),
+             y + static_cast<int>(corners[1][1] * scale));
     }
 }
 

@@ -59,7 +59,8 @@ TEST(Text, EveryStrokeOfALabelIsDrawn) {
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         const int width = textWidth(text) + 4;
-        Picture whole{width, 16, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 48, 255)};
+        Picture whole{width, 16,
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 48, 255)};
         Picture apart = whole;
         drawText(whole, 2, 2, text, {0, 0, 0});
         for (std::size_t k = 0; k < text.size(); ++k) {

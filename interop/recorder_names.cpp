@@ -88,8 +88,8 @@ std::optional<wav::Milliseconds> compactTime(std::string_view date, std::string_
 
 // baseband_100000000Hz_14-05-33_21-03-2024
 std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
-    if (t.size() != 4 || platform::asciiLower(t[0]) != "baseband" || t[2].size() != 8 || t[3].size() != 10 ||
-        t[2][2] != '-' || t[2][5] != '-' || t[3][2] != '-' || t[3][5] != '-') {
+    if (t.size() != 4 || platform::asciiLower(t[0]) != "baseband" || t[2].size() != 8 ||
+        t[3].size() != 10 || t[2][2] != '-' || t[2][5] != '-' || t[3][2] != '-' || t[3][5] != '-') {
         return std::nullopt;
     }
     std::optional<std::uint32_t> frequency =
@@ -117,7 +117,8 @@ std::optional<NameValues> baseband(const std::vector<std::string_view>& t) {
 
 // gqrx_20240321_140533_100000000_2400000_fc
 std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
-    if (t.size() != 6 || platform::asciiLower(t[0]) != "gqrx" || platform::asciiLower(t[5]) != "fc") {
+    if (t.size() != 6 || platform::asciiLower(t[0]) != "gqrx" ||
+        platform::asciiLower(t[5]) != "fc") {
         return std::nullopt;
     }
     std::optional<wav::Milliseconds> start = compactTime(t[1], t[2]);

@@ -221,13 +221,14 @@ platform::Expected<Tle, std::string> readTle(std::string_view text,
             numbers.push_back(number);
             held.push_back(name ? *name : "NORAD " + number);
         }
-        const bool chosen = wanted ? number == *wanted
-                                   : !satellite || names(*satellite, name, number);
+        const bool chosen =
+            wanted ? number == *wanted : !satellite || names(*satellite, name, number);
         if (!chosen) {
             continue;
         }
-        platform::Expected<Tle, std::string> tle = elementsOf(
-            name, lines[i], lines[i + 1], name ? *name : "the TLE at line " + std::to_string(i + 1));
+        platform::Expected<Tle, std::string> tle =
+            elementsOf(name, lines[i], lines[i + 1],
+                       name ? *name : "the TLE at line " + std::to_string(i + 1));
         if (!tle) {
             return tle;
         }
@@ -247,11 +248,10 @@ platform::Expected<Tle, std::string> readTle(std::string_view text,
     for (std::size_t k = 0; k < held.size() && k < 3; ++k) {
         some += (k == 0 ? "" : ", ") + held[k];
     }
-    return platform::unexpected(
-        "no satellite named " + *satellite + " in it" +
-        (held.empty() ? std::string()
-                      : " (it holds " + std::to_string(held.size()) + ": " + some +
-                            (held.size() > 3 ? ", ..." : "") + ")"));
+    return platform::unexpected("no satellite named " + *satellite + " in it" +
+                                (held.empty() ? std::string()
+                                              : " (it holds " + std::to_string(held.size()) + ": " +
+                                                    some + (held.size() > 3 ? ", ..." : "") + ")"));
 }
 
 platform::Expected<DopplerTable, std::string> readDopplerTable(std::string_view text) {

@@ -51,9 +51,10 @@ TEST(Tle, TheSatelliteAskedForAndItsNearestElements) {
     }
     EXPECT_EQ(readTle(listed, "5", 0)->name, "VANGUARD");  // 00005
     // Two sets for the ISS, 30 days apart (days 326.5 and 356.5 of 2026): each is taken nearest.
-    const std::string older = "ISS (ZARYA)\n"
-                              "1 25544U 98067A   26326.50000000  .00016717  00000-0  30410-3 0  9997\n"
-                              "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
+    const std::string older =
+        "ISS (ZARYA)\n"
+        "1 25544U 98067A   26326.50000000  .00016717  00000-0  30410-3 0  9997\n"
+        "2 25544  51.6400 208.9163 0006317  69.9862  25.2906 15.49560532 12348\n";
     const std::string both = older + TLES;
     const double day326 = 2461041.5 + 325.5;  // 2026-01-01 is JD 2461041.5
     platform::Expected<Tle, std::string> early = readTle(both, "ISS (ZARYA)", day326 + 1);

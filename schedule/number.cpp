@@ -13,7 +13,6 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-
 std::size_t skipDigits(std::string_view text, std::size_t at) {
     while (at < text.size() && platform::isAsciiDigit(text[at])) {
         ++at;
@@ -30,7 +29,8 @@ bool overflows(std::string_view mantissa, std::string_view exponent) {
     std::int64_t position = 0;
     if (std::size_t first = integer.find_first_not_of('0'); first != std::string_view::npos) {
         position = static_cast<std::int64_t>(integer.size() - first);
-    } else if (std::size_t first = fraction.find_first_not_of('0'); first != std::string_view::npos) {
+    } else if (std::size_t first = fraction.find_first_not_of('0');
+               first != std::string_view::npos) {
         position = -static_cast<std::int64_t>(first);
     } else {
         return false;
@@ -75,7 +75,8 @@ double parseLeadingNumber(std::string_view text) {
     std::size_t mantissaEnd = end;
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
         std::size_t exponentStart = end + 1;
-        if (exponentStart < text.size() && (text[exponentStart] == '+' || text[exponentStart] == '-')) {
+        if (exponentStart < text.size() &&
+            (text[exponentStart] == '+' || text[exponentStart] == '-')) {
             ++exponentStart;
         }
         std::size_t exponentEnd = skipDigits(text, exponentStart);
@@ -89,8 +90,8 @@ double parseLeadingNumber(std::string_view text) {
     }
     std::string_view number = copy;
     double value = 0.0;
-    auto [ptr, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+    auto [ptr, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         std::string_view mantissa = number.substr(0, mantissaEnd - start);
         std::string_view exponent = number.substr(mantissaEnd - start);
@@ -103,7 +104,8 @@ double parseLeadingNumber(std::string_view text) {
 
 std::string formatGeneral(double value) {
     char text[64];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
     return error == std::errc{} ? std::string(text, end) : std::string{};
 }
 

@@ -20,11 +20,11 @@ TEST(Schedule, ParsesColumnsAndEchoesEveryAcceptedLine) {
         "\n"
         "   # a comment after leading spaces\n"
         "#1 100 HIDDEN\n"
-        "1\t137.5\tTABS\n"          // one token: skipped
-        "7 146.0123\n"              // two columns: skipped
+        "1\t137.5\tTABS\n"  // one token: skipped
+        "7 146.0123\n"      // two columns: skipped
         "1 abc BADFREQ\n"
         "1 137.5 ZERORATE 0\n"
-        "1 137.5 NOTE # remark\n"   // "#" is the fourth column
+        "1 137.5 NOTE # remark\n"  // "#" is the fourth column
         "9 1 CAP1 3 extra columns\n"
         "\t 2 \t137.5 TABBED \t\n"  // a tab inside the second token still parses
         "1 145,5 COMMA 1,024\n"     // a decimal comma, as a comma locale types it
@@ -150,14 +150,36 @@ TEST(DecodeScheduleText, ByteOrderMarksAndCodePages) {
     } cases[] = {
         {"plain UTF-8", "# c\n1 137.5 Z\xC3\xBCrich 2\n", latin1, "# c\n1 137.5 Z\xC3\xBCrich 2\n"},
         {"a UTF-8 byte order mark", "\xEF\xBB\xBF# c\n1 2 a\n", nullptr, "# c\n1 2 a\n"},
-        {"UTF-16 LE with CR LF", "\xFF\xFE" "1\0 \0\xFC\0\r\0\n\0"s, nullptr, "1 \xC3\xBC\r\n"},
-        {"UTF-16 BE", "\xFE\xFF" "\0" "1\0 \xD8\x3D\xDE\x00"s, nullptr, "1 \xF0\x9F\x98\x80"},
-        {"UTF-16 with an odd byte at the end", "\xFF\xFE" "a\0b"s, nullptr, "a\xEF\xBF\xBD"},
-        {"UTF-16 with a lone surrogate", "\xFF\xFE" "\x00\xD8" "a\0"s, nullptr, "\xEF\xBF\xBD" "a"},
-        {"UTF-16 with a lone low surrogate", "\xFF\xFE" "\x00\xDC" "a\0"s, nullptr,
-         "\xEF\xBF\xBD" "a"},
+        {"UTF-16 LE with CR LF",
+         "\xFF\xFE"
+         "1\0 \0\xFC\0\r\0\n\0"s,
+         nullptr, "1 \xC3\xBC\r\n"},
+        {"UTF-16 BE",
+         "\xFE\xFF"
+         "\0"
+         "1\0 \xD8\x3D\xDE\x00"s,
+         nullptr, "1 \xF0\x9F\x98\x80"},
+        {"UTF-16 with an odd byte at the end",
+         "\xFF\xFE"
+         "a\0b"s,
+         nullptr, "a\xEF\xBF\xBD"},
+        {"UTF-16 with a lone surrogate",
+         "\xFF\xFE"
+         "\x00\xD8"
+         "a\0"s,
+         nullptr,
+         "\xEF\xBF\xBD"
+         "a"},
+        {"UTF-16 with a lone low surrogate",
+         "\xFF\xFE"
+         "\x00\xDC"
+         "a\0"s,
+         nullptr,
+         "\xEF\xBF\xBD"
+         "a"},
         // A surrogate encoded in UTF-8 is not UTF-8: the line is the code page's.
-        {"UTF-8 bytes of a surrogate", "1 2 \xED\xA0\x80\n", latin1, "1 2 \xC3\xAD\xC2\xA0\xC2\x80\n"},
+        {"UTF-8 bytes of a surrogate", "1 2 \xED\xA0\x80\n", latin1,
+         "1 2 \xC3\xAD\xC2\xA0\xC2\x80\n"},
         {"a line in the ANSI code page, the others UTF-8", "1 2 Z\xFCrich\n1 2 \xC3\xA9\n", latin1,
          "1 2 Z\xC3\xBCrich\n1 2 \xC3\xA9\n"},
         {"no code page: the bytes stay", "1 2 Z\xFCrich\n", nullptr, "1 2 Z\xFCrich\n"},

@@ -14,9 +14,8 @@ using testing_support::Scratch;
 
 const sys_time<milliseconds> START = sys_days{2026y / 12 / 22} + 8h;
 constexpr std::uint32_t RATE = 96'000;
-const std::string REC =
-    testing_support::capwavWave(testing_support::capturePattern(9600 * 4, 5), RATE, 137'500'000,
-                                START, START + 100ms);
+const std::string REC = testing_support::capwavWave(testing_support::capturePattern(9600 * 4, 5),
+                                                    RATE, 137'500'000, START, START + 100ms);
 const std::string MINE = "the user's own file";
 
 struct NameCase {
@@ -121,9 +120,9 @@ TEST(DefaultName, AMendedCopyIsKeptByMendAndByCapwavInfo) {
     scratch.write("b.mended.wav", MINE);
     testing_support::RunResult mend = scratch.runEdit({"mend", "a.wav", "b.wav"});
     EXPECT_EQ(mend.exitStatus, 1);
-    EXPECT_EQ(mend.output, testing_support::consoleText(
-                               "a.mended.wav: no auxi, 100 frames, RIFF\n"
-                               "b.mended.wav exists; give --replace to replace it\n"));
+    EXPECT_EQ(mend.output,
+              testing_support::consoleText("a.mended.wav: no auxi, 100 frames, RIFF\n"
+                                           "b.mended.wav exists; give --replace to replace it\n"));
     EXPECT_EQ(scratch.read("b.mended.wav"), MINE);
 
     testing_support::RunResult info = scratch.runInfo({"--mend", "b.wav"});

@@ -355,7 +355,10 @@ TEST(Demod, EachAudioFrameAtItsInstantAndLowTonesKept) {
         double level;
     } cases[] = {
         {"fm", {"--mode", "fm"}, fmTone(3'000), 1000, 0.6 * half},
-        {"wfm without de-emphasis", {"--mode", "wfm", "--deemphasis", "0"}, fmTone(30'000), 1000,
+        {"wfm without de-emphasis",
+         {"--mode", "wfm", "--deemphasis", "0"},
+         fmTone(30'000),
+         1000,
          0.4 * half},
         {"am at 40 Hz",
          {"--mode", "am"},
@@ -363,20 +366,21 @@ TEST(Demod, EachAudioFrameAtItsInstantAndLowTonesKept) {
              const double t = static_cast<double>(n) / RATE;
              return 8000.0 * (1 + 0.5 * std::cos(2 * PI * 40 * t)) * carrierAt(at, n);
          },
-         40, 0.5 * half},
+         40,
+         0.5 * half},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scratch scratch;
         scratch.write("rec.wav", recording(c.signal));
-        std::vector<std::string> arguments = {"demod", "rec.wav", "--offset", "200k", "-o",
-                                              "out.wav"};
+        std::vector<std::string> arguments = {"demod", "rec.wav", "--offset",
+                                              "200k",  "-o",      "out.wav"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         testing_support::RunResult result = scratch.runEdit(arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.output;
         const std::vector<double> audio = audioOf(scratch.read("out.wav"));
-        const std::complex<double> tone = toneAt(audio, c.frequency, 48'000, audio.size() / 10,
-                                                 audio.size() - audio.size() / 10);
+        const std::complex<double> tone =
+            toneAt(audio, c.frequency, 48'000, audio.size() / 10, audio.size() - audio.size() / 10);
         EXPECT_NEAR(db(std::abs(tone) / c.level), 0, 0.1);
         if (c.frequency == 1000) {
             EXPECT_NEAR(std::arg(tone), 0, 0.005);  // a cosine: the deviation's own phase
@@ -399,8 +403,9 @@ TEST(Demod, FmAudioLongerThanABlockIsTheToneSampleBySample) {
                                                                  3.0 * std::sin(2 * PI * 1000 * t));
                                   },
                                   0, frames, rate));
-    testing_support::RunResult result = scratch.runEdit(
-        {"demod", "long.wav", "--offset", "10k", "--mode", "fm", "--threads", "4", "-o", "out.wav"});
+    testing_support::RunResult result =
+        scratch.runEdit({"demod", "long.wav", "--offset", "10k", "--mode", "fm", "--threads", "4",
+                         "-o", "out.wav"});
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     const std::vector<double> audio = audioOf(scratch.read("out.wav"));
     ASSERT_EQ(audio.size(), 7u * 48'000);
@@ -422,8 +427,9 @@ TEST(Demod, FmAudioLongerThanABlockIsTheToneSampleBySample) {
 // sideband; and demod at the recording's own rate.
 TEST(Demod, SidebandsNamedByTheirCarrierAndTheRecordingsOwnRate) {
     Scratch scratch;
-    scratch.write("rec.wav", recording([](std::int64_t n) { return 6000.0 * carrierAt(201'000, n); },
-                                       0, RATE / 10));
+    scratch.write(
+        "rec.wav",
+        recording([](std::int64_t n) { return 6000.0 * carrierAt(201'000, n); }, 0, RATE / 10));
     for (const char* mode : {"usb", "lsb"}) {
         SCOPED_TRACE(mode);
         testing_support::RunResult result =
@@ -437,8 +443,8 @@ TEST(Demod, SidebandsNamedByTheirCarrierAndTheRecordingsOwnRate) {
         EXPECT_NE(scratch.read(name).find(std::string("137700000 Hz ") + mode + " from rec.wav"),
                   std::string::npos);
     }
-    testing_support::RunResult own = scratch.runEdit(
-        {"demod", "rec.wav", "--offset", "0", "--mode", "fm", "--rate", "2400000", "-o", "own.wav"});
+    testing_support::RunResult own = scratch.runEdit({"demod", "rec.wav", "--offset", "0", "--mode",
+                                                      "fm", "--rate", "2400000", "-o", "own.wav"});
     EXPECT_EQ(own.exitStatus, 0) << own.output;
     EXPECT_EQ(audioOf(scratch.read("own.wav")).size(), RATE / 10);
 }

@@ -371,8 +371,9 @@ TEST(Doppler, TheTleNearestTheSpanAndItsAge) {
     } cases[] = {
         {older + ISS, " Hz, TLE epoch 0.1 days before the start, peak"},
         {ISS + older, " Hz, TLE epoch 0.1 days before the start, peak"},
-        {older, " Hz, TLE epoch 30.1 days before the start (over 14 days: the shift may be far off), "
-                "peak"},
+        {older,
+         " Hz, TLE epoch 30.1 days before the start (over 14 days: the shift may be far off), "
+         "peak"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -398,14 +399,14 @@ TEST(Doppler, AClockOffsetIsTheRecordingStartedThatMuchEarlier) {
     Scratch scratch;
     const std::string samples = std::string(4 * 48'000, '\1');
     const Instant at{seconds{1'797'946'010}};
-    scratch.write("ahead.wav", testing_support::capwavWave(samples, 48'000, 437'800'000, at,
-                                                           at + 1s));
-    scratch.write("utc.wav", testing_support::capwavWave(samples, 48'000, 437'800'000,
-                                                         at - 2500ms, at - 1500ms));
+    scratch.write("ahead.wav",
+                  testing_support::capwavWave(samples, 48'000, 437'800'000, at, at + 1s));
+    scratch.write("utc.wav", testing_support::capwavWave(samples, 48'000, 437'800'000, at - 2500ms,
+                                                         at - 1500ms));
     // A shift that changes by 100 Hz a second: seconds off are hundreds of hertz.
     scratch.write("table.txt", "1797946000 1000\n1797946020 3000\n");
-    for (auto [file, out, offset] : {std::tuple{"ahead.wav", "ahead.out.wav", "2.5"},
-                                     {"utc.wav", "utc.out.wav", "0"}}) {
+    for (auto [file, out, offset] :
+         {std::tuple{"ahead.wav", "ahead.out.wav", "2.5"}, {"utc.wav", "utc.out.wav", "0"}}) {
         testing_support::RunResult result =
             scratch.runEdit({"extract", file, "--offset", "0", "--width", "8k", "--doppler",
                              "table.txt", "--clock-offset", offset, "-o", out});

@@ -17,8 +17,8 @@ using namespace std::chrono;
 using testing_support::Scratch;
 
 const sys_time<milliseconds> START = sys_days{2026y / 12 / 22} + 8h;
-const std::string REC = testing_support::capwavWave(
-    testing_support::capturePattern(9600 * 4, 8), 96'000, 137'500'000, START, START + 100ms);
+const std::string REC = testing_support::capwavWave(testing_support::capturePattern(9600 * 4, 8),
+                                                    96'000, 137'500'000, START, START + 100ms);
 const std::string EARLIER_DATA = "the earlier data";
 const std::string EARLIER_META = "{\"the earlier\": \"metadata\"}";
 
@@ -40,21 +40,32 @@ const std::vector<std::string> PAIR = {"export", "pass.wav", "--sigmf", "-o", "p
 const SignalCase SIGNAL_CASES[] = {
     {"a pair while its data is written", PAIR, "fallocate:when=1", false, false,
      "pass.sigmf-data: interrupted\n"},
-    {"a pair over an earlier one while its data is written", PAIR, "fallocate:when=1", true,
-     false, "pass.sigmf-data: interrupted\n"},
+    {"a pair over an earlier one while its data is written", PAIR, "fallocate:when=1", true, false,
+     "pass.sigmf-data: interrupted\n"},
     {"a pair over an earlier one as its data is flushed", PAIR, "fdatasync:when=1", true, true,
      "pass.sigmf-data: interrupted\n"},
     {"a pair over an earlier one as its data is placed", PAIR, "rename:when=1", true, true,
      "pass.sigmf-data: interrupted\n"},
     {"a pair as its metadata is flushed", PAIR, "fdatasync:when=2", false, true,
      "pass.sigmf-data: interrupted\n"},
-    {"a cut", {"cut", "pass.wav", "0", "end", "-o", "pass.cut.wav"}, "fallocate:when=1", false,
-     false, "pass.cut.wav: interrupted\n"},
+    {"a cut",
+     {"cut", "pass.wav", "0", "end", "-o", "pass.cut.wav"},
+     "fallocate:when=1",
+     false,
+     false,
+     "pass.cut.wav: interrupted\n"},
     {"an extract",
      {"extract", "pass.wav", "--offset", "0", "--width", "10k", "-o", "pass.ch.wav"},
-     "fallocate:when=1", false, false, "pass.ch.wav: interrupted\n"},
-    {"a demod", {"demod", "pass.wav", "--offset", "0", "--mode", "am", "-o", "pass.am.wav"},
-     "fallocate:when=1", false, false, "pass.am.wav: interrupted\n"},
+     "fallocate:when=1",
+     false,
+     false,
+     "pass.ch.wav: interrupted\n"},
+    {"a demod",
+     {"demod", "pass.wav", "--offset", "0", "--mode", "am", "-o", "pass.am.wav"},
+     "fallocate:when=1",
+     false,
+     false,
+     "pass.am.wav: interrupted\n"},
 };
 
 class EditSignal : public testing::TestWithParam<SignalCase> {};

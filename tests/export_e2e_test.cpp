@@ -224,8 +224,8 @@ TEST(Export, ASpanAndWhatIsRefused) {
     Scratch scratch;
     scratch.write("rec.wav", REC);
     scratch.write("bare.wav", testing_support::recorderHeader(400) + std::string(400, '\1'));
-    scratch.write("zero.wav", testing_support::capwavWave(bytesOf(VALUES), RATE, 0, START,
-                                                          START + 20ms));
+    scratch.write("zero.wav",
+                  testing_support::capwavWave(bytesOf(VALUES), RATE, 0, START, START + 20ms));
     scratch.write("mono.wav", [] {
         std::string mono = testing_support::recorderHeader(400) + std::string(400, '\1');
         mono[22] = 1;
@@ -276,10 +276,9 @@ TEST(Export, ASpanAndWhatIsRefused) {
         EXPECT_TRUE(result.output.starts_with(testing_support::consoleText(c.said)))
             << result.output;
     }
-    EXPECT_EQ(scratch.names(),
-              (std::vector<std::string>{"bare.wav", "mono.wav", "rec.wav",
-                                        "rec_20261222_080000Z_137912500Hz_48000sps.cs16",
-                                        "zero.wav"}));
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{
+                                   "bare.wav", "mono.wav", "rec.wav",
+                                   "rec_20261222_080000Z_137912500Hz_48000sps.cs16", "zero.wav"}));
     // A centre of 0 is none: SigMF gets no core:frequency.
     ASSERT_EQ(scratch.runEdit({"export", "zero.wav", "--sigmf"}).exitStatus, 0);
     nlohmann::json meta = nlohmann::json::parse(scratch.read("zero.sigmf-meta"));

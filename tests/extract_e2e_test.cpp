@@ -142,11 +142,11 @@ TEST(Extract, SeveralChannelsInOneRunAreEachARunOfItsOwn) {
     EXPECT_EQ(both.exitStatus, 0) << both.output;
     std::string first = scratch.read("pass.137540000Hz.wav");
     std::string second = scratch.read("pass.137439000Hz.wav");
-    ASSERT_EQ(
-        scratch.runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k", "-o",
-                         "pass.137439000Hz.wav"})
-            .exitStatus,
-        0);
+    ASSERT_EQ(scratch
+                  .runEdit({"extract", "pass.wav", "--offset", "-61k", "--width", "20k", "-o",
+                            "pass.137439000Hz.wav"})
+                  .exitStatus,
+              0);
     EXPECT_TRUE(testing_support::sameBytes(scratch.read("pass.137439000Hz.wav"), second));
     EXPECT_TRUE(testing_support::sameBytes(
         second, channelWave(library(IQ, -61'000, 0, FRAMES), 137'439'000, START)));
@@ -504,8 +504,9 @@ TEST(Extract, AChannelThatFailsLeavesTheOthers) {
     Scratch scratch;
     scratch.write("pass.wav", REC);
     std::filesystem::create_directory(scratch.path("pass.137540000Hz.wav"));
-    testing_support::RunResult result = scratch.runEdit(
-        {"extract", "pass.wav", "--offset", "40k", "--offset", "-61k", "--width", "20k", "--replace"});
+    testing_support::RunResult result =
+        scratch.runEdit({"extract", "pass.wav", "--offset", "40k", "--offset", "-61k", "--width",
+                         "20k", "--replace"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(result.output.starts_with(
         testing_support::consoleText("pass.137540000Hz.wav: could not be created: ")))
@@ -694,8 +695,8 @@ TEST(Extract, DcAtTheEdgesOfItsBlocksAndBands) {
                   testing_support::capwavWave(onOffset(RATE, 2 * RATE, {{3'000, 8000}}, dc), RATE,
                                               CENTRE, START, START));
     ASSERT_EQ(scratch
-                  .runEdit({"extract", "dc.wav", "--offset", "0", "--width", "20k", "--dc", "--from",
-                            "0.5012", "--to", "+0.5", "-o", "span.wav"})
+                  .runEdit({"extract", "dc.wav", "--offset", "0", "--width", "20k", "--dc",
+                            "--from", "0.5012", "--to", "+0.5", "-o", "span.wav"})
                   .exitStatus,
               0);
     std::vector<std::complex<double>> span = samplesOf(scratch.read("span.wav"));
@@ -711,8 +712,9 @@ TEST(Extract, DcAtTheEdgesOfItsBlocksAndBands) {
     }
 
     for (const char* dcOrNot : {"", "--dc"}) {
-        std::vector<std::string> arguments = {"extract", "dc.wav", "--offset", "15k",
-                                              "--width", "20k",    "-o",       dcOrNot[0] ? "dc15.wav" : "plain15.wav"};
+        std::vector<std::string> arguments = {
+            "extract", "dc.wav", "--offset", "15k",
+            "--width", "20k",    "-o",       dcOrNot[0] ? "dc15.wav" : "plain15.wav"};
         if (dcOrNot[0]) {
             arguments.push_back(dcOrNot);
         }

@@ -542,12 +542,13 @@ TEST(Import, RawSamplesThatLookCompressedAreTakenByTheirType) {
     testing_support::RunResult result = scratch.runEdit(
         {"import", "g001_433.92M_250k.cu8", "--type", "cu8", "--start", "2026-12-22T08:00:00Z"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output,
-              testing_support::consoleText(
-                  "g001_433.92M_250k.cu8.wav: 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:00.000Z, "
-                  "12 frames, RIFF; 433920000 Hz, 250000 Hz, frequency and rate from the name, "
-                  "start from the option, taken as --type says, though its first bytes look like "
-                  "zstd data\n"));
+    EXPECT_EQ(
+        result.output,
+        testing_support::consoleText(
+            "g001_433.92M_250k.cu8.wav: 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:00.000Z, "
+            "12 frames, RIFF; 433920000 Hz, 250000 Hz, frequency and rate from the name, "
+            "start from the option, taken as --type says, though its first bytes look like "
+            "zstd data\n"));
     EXPECT_TRUE(scratch.exists("g001_433.92M_250k.cu8.wav"));
 }
 

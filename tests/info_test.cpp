@@ -238,8 +238,8 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     Scratch scratch;
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(
-        help.output.starts_with("Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."))
+    EXPECT_TRUE(help.output.starts_with(
+        "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});
@@ -253,7 +253,8 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
          {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find("Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."),
+        EXPECT_NE(result.output.find(
+                      "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."),
                   std::string::npos)
             << result.output;
     }
@@ -272,9 +273,10 @@ TEST(Info, AnAudioFileIsDescribedAsAudio) {
     scratch.write("pass.wav",
                   testing_support::capwavWave(testing_support::capturePattern(9600 * 4, 3), 96'000,
                                               137'500'000, start, start + 100ms));
-    ASSERT_EQ(scratch.runEdit({"demod", "pass.wav", "--offset", "0", "--mode", "am", "-o", "am.wav"})
-                  .exitStatus,
-              0);
+    ASSERT_EQ(
+        scratch.runEdit({"demod", "pass.wav", "--offset", "0", "--mode", "am", "-o", "am.wav"})
+            .exitStatus,
+        0);
     RunResult result = scratch.runInfo({"am.wav"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output, consoleText("am.wav\n"

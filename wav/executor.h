@@ -24,9 +24,9 @@ enum class WriteOutcome {
 // What came of writing one output, and why it failed.
 struct Written {
     WriteOutcome outcome = WriteOutcome::written;
-    platform::Failure cause{};  // with cannotCreate, readFailed and writeFailed
-    std::size_t input = 0;      // with readFailed: the input that could not be read
-    std::uint64_t clipped = 0;  // samples limited or NaN in the ranges converted
+    platform::Failure cause{};     // with cannotCreate, readFailed and writeFailed
+    std::size_t input = 0;         // with readFailed: the input that could not be read
+    std::uint64_t clipped = 0;     // samples limited or NaN in the ranges converted
     bool companionFailed = false;  // with writeFailed: the companion, not the output, failed
 };
 
