@@ -54,18 +54,7 @@ std::string received(const std::vector<std::pair<double, double>>& table, double
 }
 
 #ifndef _WIN32
-// I/Q samples after a capwav WAV's 218-byte header.
-std::vector<std::complex<double>> samplesOf(const std::string& file) {
-    std::vector<std::complex<double>> out;
-    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
-        auto value = [&](std::size_t k) {
-            return static_cast<double>(static_cast<std::int16_t>(
-                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
-        };
-        out.emplace_back(value(at), value(at + 2));
-    }
-    return out;
-}
+using testing_support::samplesOf;
 
 // The worst, over each whole second but the first and last, of the channel's frequency (from its
 // phase's turn across the second) and of how far its phase moves in the second.

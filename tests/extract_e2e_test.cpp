@@ -324,18 +324,7 @@ std::string tones(std::uint32_t rate, std::uint64_t frames,
     return bytes;
 }
 
-// The output's I/Q samples after its 218-byte header, as complex numbers.
-std::vector<std::complex<double>> samplesOf(const std::string& file) {
-    std::vector<std::complex<double>> out;
-    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
-        auto value = [&](std::size_t k) {
-            return static_cast<double>(static_cast<std::int16_t>(
-                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
-        };
-        out.emplace_back(value(at), value(at + 2));
-    }
-    return out;
-}
+using testing_support::samplesOf;
 
 // The amplitude of what lies at `f` Hz of samples at `rate`, by correlation, far from the edges.
 double amplitudeAt(const std::vector<std::complex<double>>& x, double f, double rate) {

@@ -125,6 +125,18 @@ std::filesystem::path chosenProgram(const char* variable, const char* built) {
     return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(built);
 }
 
+std::vector<std::complex<double>> samplesOf(const std::string& file) {
+    std::vector<std::complex<double>> out;
+    for (std::size_t at = 218; at + 4 <= file.size(); at += 4) {
+        auto value = [&](std::size_t k) {
+            return static_cast<double>(static_cast<std::int16_t>(
+                static_cast<std::uint8_t>(file[k]) | static_cast<std::uint8_t>(file[k + 1]) << 8));
+        };
+        out.emplace_back(value(at), value(at + 2));
+    }
+    return out;
+}
+
 std::filesystem::path editProgramUnderTest() {
     return chosenProgram("CAPWAV_EDIT_PROGRAM", CAPWAV_EDIT_PROGRAM);
 }

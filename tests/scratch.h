@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <complex>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -77,6 +78,9 @@ std::string le16(std::uint64_t value);
 std::string le32(std::uint64_t value);
 // A Windows SYSTEMTIME of the instant, in UTC: 16 bytes.
 std::string systemTimeBytes(TimePoint instant);
+// The I/Q samples of a capwav WAV after its 218-byte header, as complex numbers.
+std::vector<std::complex<double>> samplesOf(const std::string& file);
+
 // capwav's layout, written out here field by field: "fmt " of 18 bytes, an "auxi" of 164 with
 // the two times and the frequency, then the data.
 std::string capwavWave(std::string_view data, std::uint32_t rate, std::uint32_t frequency,
