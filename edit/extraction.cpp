@@ -1,5 +1,7 @@
 #include "edit/extraction.h"
 
+#include "edit/extraction_channel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -21,68 +23,6 @@ constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
 constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
 
 }  // namespace
-
-// One channel's samples, made a block at a time for every channel together.
-class Extraction::ChannelSource final : public platform::Source {
-  public:
-    explicit ChannelSource(Extraction& owner) : owner_(owner) {}
-    std::optional<std::uint64_t> length() const override { return owner_.plan_.outputFrames * 4; }
-    platform::FileTimes times() const override { return owner_.recording_.times(); }
-    std::optional<platform::FileId> id() const override { return std::nullopt; }
-    platform::Expected<std::size_t> read(std::span<std::byte> buffer) override {
-        while (head_ == samples.size() && owner_.next_ < owner_.plan_.outputFrames) {
-            if (platform::Status made = owner_.produce(); !made) {
-                return made.error();
-            }
-        }
-        std::size_t count = std::min((samples.size() - head_) * 2, buffer.size() / 2 * 2);
-        wav::storeSamples(samples.data() + head_, count / 2, buffer.data());
-        head_ += count / 2;
-        return count;
-    }
-    void abandon() override {
-        abandoned_ = true;
-        samples = {};
-        head_ = 0;
-    }
-
-    // The samples read go before a block is added, so that a channel holds what it has not yet
-    // read and no more, however long the recording.
-    void add(const std::vector<std::int16_t>& block) {
-        if (abandoned_) {
-            return;
-        }
-        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-        samples.insert(samples.end(), block.begin(), block.end());
-    }
-    platform::Expected<std::size_t> readAt(std::uint64_t, std::span<std::byte>) override {
-        return platform::Failure{platform::Failure::Kind::endedEarly};  // read in order only
-    }
-    platform::Status seek(std::uint64_t offset) override {
-        if (offset != 0) {
-            return platform::Failure{platform::Failure::Kind::readInOrder};
-        }
-        return {};
-    }
-
-    // Drops what is made and not yet read: a pass that only measures keeps nothing.
-    void discard() {
-        samples.clear();
-        head_ = 0;
-    }
-
-    std::vector<std::int16_t> samples;  // made and not yet read, from head_ on
-    std::uint64_t clipped = 0;
-    double peak = 0;
-    double squares = 0;  // the sum of the squares of its values
-    double written = 0;  // the peak of every value, the ends' too
-
-  private:
-    Extraction& owner_;
-    std::size_t head_ = 0;
-    bool abandoned_ = false;
-};
 
 Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded,
                        const ExtractPlan& plan, unsigned threads, Giving giving)
@@ -126,8 +66,6 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
     }
     for (std::int64_t offset : plan.offsets) {
         shifts_.emplace_back(offset, plan.filter.inputRate);
-        // The offset sits where the shift moves the recording's centre.
-        dcGains_.push_back(dsp::cascadeResponse(plan.filter, -static_cast<double>(offset)));
     }
     for (unsigned t = 0; t < threads_; ++t) {
         workers_.push_back(std::make_unique<Worker>(plan.filter));
@@ -136,9 +74,9 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
         sources_.push_back(std::make_unique<ChannelSource>(*this));
     }
     crew_ = std::make_unique<ThreadCrew>(threads_ - 1);
-    if (plan.dc && plan.outputFrames > 0) {
-        dcFirst_ = dcBlocksFor(0, 1).first;  // no block before it is ever needed
-        ownedTo_ = frameOf(0);
+    if (plan.dc) {
+        dc_.emplace(plan, recordingFrames_);
+        ownedTo_ = plan.outputFrames > 0 ? frameOf(0) : 0;
     }
 }
 
@@ -240,58 +178,24 @@ std::int64_t Extraction::frameOf(std::int64_t k) const {
     return static_cast<std::int64_t>(plan_.first) + plan_.filter.inputTimeOf(k).sample;
 }
 
-dsp::DcOffset::Blocks Extraction::dcBlocksFor(std::int64_t first, std::int64_t last) const {
-    const dsp::ChannelFilter& filter = plan_.filter;
-    const auto base = static_cast<double>(plan_.first);
-    dsp::ChannelFilter::InputTime from = filter.inputTimeOf(first);
-    dsp::ChannelFilter::InputTime to = filter.inputTimeOf(last - 1);
-    dsp::DcOffset::Blocks need = dsp::DcOffset::blocksFor(
-        filter.inputRate, base + static_cast<double>(from.sample) + from.fraction,
-        base + static_cast<double>(to.sample) + to.fraction);
-    // Only the recording's own blocks: the estimate counts the rest as empty.
-    const std::int64_t length = dsp::dcBlockLength(filter.inputRate);
-    const auto blocks = (static_cast<std::int64_t>(recordingFrames_) + length - 1) / length;
-    const std::int64_t low = std::clamp<std::int64_t>(need.first, 0, blocks);
-    return {low, std::clamp<std::int64_t>(need.last, low, blocks)};
-}
-
 platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
-    const dsp::DcOffset::Blocks need = dcBlocksFor(first, last);
-    const std::int64_t length = dsp::dcBlockLength(plan_.filter.inputRate);
+    const std::vector<std::int64_t> again = dc_->blocksToSum(first, last);
+    const std::int64_t length = dc_->blockLength();
     const auto frames = static_cast<std::int64_t>(recordingFrames_);
-    // Blocks are asked for in order: those before this block's first are done with.
-    if (need.first > dcFirst_) {
-        const auto gone =
-            std::min<std::size_t>(static_cast<std::size_t>(need.first - dcFirst_), dcSums_.size());
-        dcSums_.erase(dcSums_.begin(), dcSums_.begin() + static_cast<std::ptrdiff_t>(gone));
-        dcFirst_ = need.first;
-    }
-    if (dcFirst_ + static_cast<std::int64_t>(dcSums_.size()) < need.last) {
-        dcSums_.resize(static_cast<std::size_t>(need.last - dcFirst_));
-    }
-    // A block not all of whose frames the turns read (at the span's edges, or past the filters'
-    // reach) is summed again from the recording, whole.
-    std::vector<std::int64_t> again;
-    for (std::int64_t b = need.first; b < need.last; ++b) {
-        const std::int64_t present = std::min(length, frames - b * length);
-        if (dcSums_[static_cast<std::size_t>(b - dcFirst_)].count != present) {
-            again.push_back(b);
-        }
-    }
     std::atomic<std::size_t> next{0};
     std::vector<platform::Status> failed(threads_);
+    std::vector<dsp::BlockSums> sums(again.size());
     std::function<void(unsigned)> work = [&](unsigned t) {
         std::vector<std::int16_t>& raw = workers_[t]->raw;
         for (std::size_t i = next.fetch_add(1); i < again.size(); i = next.fetch_add(1)) {
             const std::int64_t f0 = again[i] * length;
             const std::int64_t f1 = std::min(frames, f0 + length);
-            const auto first = static_cast<std::int64_t>(plan_.first);
-            if (platform::Status read = readFrames(f0 - first, f1 - first, raw); !read) {
+            const auto base = static_cast<std::int64_t>(plan_.first);
+            if (platform::Status read = readFrames(f0 - base, f1 - base, raw); !read) {
                 failed[t] = read;
                 return;
             }
-            dcSums_[static_cast<std::size_t>(again[i] - dcFirst_)] =
-                dsp::blockSums(raw.data(), static_cast<std::size_t>(f1 - f0));
+            sums[i] = dsp::blockSums(raw.data(), static_cast<std::size_t>(f1 - f0));
         }
     };
     if (!again.empty()) {
@@ -302,32 +206,11 @@ platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
             return status;
         }
     }
-    dc_.emplace(plan_.filter.inputRate, need.first,
-                std::span(dcSums_).subspan(static_cast<std::size_t>(need.first - dcFirst_),
-                                           static_cast<std::size_t>(need.last - need.first)));
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        dc_->setSums(again[i], sums[i]);
+    }
+    dc_->estimate(first, last);
     return {};
-}
-
-void Extraction::takeOutDc(std::size_t c, std::int64_t first, std::complex<float>* out,
-                           std::size_t count) const {
-    const double gain = dcGains_[c];
-    if (std::abs(gain) < 1e-7) {
-        return;  // a channel far from the centre: the offset is below a float's rounding there
-    }
-    const dsp::ChannelFilter& filter = plan_.filter;
-    const double rate = filter.inputRate;
-    const auto offset = static_cast<double>(plan_.offsets[c]);
-    for (std::size_t i = 0; i < count; ++i) {
-        // The offset less is the offset through the chain: at the output's input time, turned by
-        // the shift there, times the chain's response where the shift put it.
-        dsp::ChannelFilter::InputTime at = filter.inputTimeOf(first + static_cast<std::int64_t>(i));
-        const std::int64_t n = static_cast<std::int64_t>(plan_.first) + at.sample;
-        std::complex<double> turned =
-            shifts_[c].phasorAt(n) *
-            std::polar(1.0, -2 * std::numbers::pi * offset * at.fraction / rate);
-        out[i] -=
-            std::complex<float>(gain * dc_->at(static_cast<double>(n) + at.fraction) * turned);
-    }
 }
 
 void Extraction::make(Block& block) {
@@ -347,8 +230,8 @@ void Extraction::make(Block& block) {
     // runs on past the block until its turns have summed them (or there is nothing more).
     std::int64_t needed = 0;
     if (plan_.dc) {
-        const std::int64_t length = dsp::dcBlockLength(plan_.filter.inputRate);
-        needed = dcBlocksFor(block.first, block.last).last * length;
+        const std::int64_t length = dc_->blockLength();
+        needed = dc_->blocksFor(block.first, block.last).last * length;
     }
     while (static_cast<std::int64_t>(filteredTo_) < block.last ||
            (plan_.dc && filteredTo_ < plan_.outputFrames && ownedTo_ < needed)) {
@@ -379,66 +262,6 @@ void Extraction::make(Block& block) {
     filtered_.pop_front();
 }
 
-void Extraction::prepare(Block& block, std::int64_t first, std::int64_t last) {
-    block.made.resize(plan_.offsets.size());
-    for (std::vector<std::int16_t>& made : block.made) {
-        // A pass that only measures makes no samples, and keeps no room for them.
-        made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (last - first)));
-    }
-    const auto turns = static_cast<std::size_t>((last - first + turnFrames_ - 1) / turnFrames_);
-    tallies_.assign(turns * plan_.offsets.size(), {});
-}
-
-void Extraction::finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
-                            std::complex<float>* out, std::size_t count, Block& block,
-                            Worker& worker, Tally& tally) const {
-    if (plan_.dc) {
-        takeOutDc(c, q0, out, count);
-    }
-    const auto gain = static_cast<float>(plan_.gains[c]);
-    if (!measuring_) {
-        tally.clipped = worker.kernel.samples(reinterpret_cast<const float*>(out), 2 * count, gain,
-                                              block.made[c].data() + 2 * (q0 - blockFirst));
-    }
-    const auto q1 = q0 + static_cast<std::int64_t>(count);
-    const std::int64_t from = std::clamp(measuredFirst_, q0, q1);
-    const std::int64_t to = std::clamp(measuredLast_, from, q1);
-    // The ends' values, which the level leaves out, for a first pass that chooses the gain.
-    for (std::int64_t i = q0; measuring_ && i < q1; i = i + 1 == from ? to : i + 1) {
-        if (i >= from && i < to) {
-            continue;
-        }
-        const std::complex<float> z = out[i - q0];
-        for (float x : {z.real(), z.imag()}) {
-            tally.written = std::max(tally.written, std::abs(static_cast<double>(x * gain)));
-        }
-    }
-    for (std::int64_t i = from; i < to; ++i) {
-        const std::complex<float> z = out[i - q0];
-        for (float x : {z.real(), z.imag()}) {
-            double v = static_cast<double>(x * gain);
-            tally.peak = std::max(tally.peak, std::abs(v));
-            tally.squares += v * v;
-        }
-    }
-}
-
-void Extraction::total(Block& block) const {
-    const std::size_t channels = plan_.offsets.size();
-    block.clipped.assign(channels, 0);
-    block.peak.assign(channels, 0);
-    block.squares.assign(channels, 0);
-    block.written.assign(channels, 0);
-    // Each turn's level apart, summed in the turns' order: the same for every thread count.
-    for (std::size_t i = 0; i < tallies_.size(); ++i) {
-        const std::size_t c = i % channels;
-        block.clipped[c] += tallies_[i].clipped;
-        block.peak[c] = std::max(block.peak[c], tallies_[i].peak);
-        block.squares[c] += tallies_[i].squares;
-        block.written[c] = std::max(block.written[c], tallies_[i].written);
-    }
-}
-
 platform::Status Extraction::filter(Filtered& block, Block* finished) {
     const std::int64_t k0 = block.first;
     const std::int64_t k1 = block.last;
@@ -456,8 +279,7 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
     std::vector<platform::Status> failed(threads_);
     // With --dc, each turn's sums of the frames it stands for, [frameOf(q0), frameOf(q1)), by
     // the offset's blocks they fall in.
-    std::vector<std::vector<std::pair<std::int64_t, dsp::BlockSums>>> sums(plan_.dc ? turns : 0);
-    const std::int64_t length = plan_.dc ? dsp::dcBlockLength(plan_.filter.inputRate) : 1;
+    std::vector<DcTracking::Parts> sums(plan_.dc ? turns : 0);
     const auto frames = static_cast<std::int64_t>(recordingFrames_);
     const auto base = static_cast<std::int64_t>(plan_.first);
     // The block's turns go to whichever thread is free, so that a thread started late or slowed
@@ -492,19 +314,7 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
                     std::max({frameOf(q0), need.first + base, std::int64_t{0}});
                 const std::int64_t to =
                     std::max(from, std::min({frameOf(q1), need.last + base, frames}));
-                auto& mine = sums[index];
-                for (std::int64_t f = from; f < to;) {
-                    const std::int64_t b = f / length;
-                    const std::int64_t end = std::min(to, (b + 1) * length);
-                    dsp::BlockSums part = dsp::blockSums(raw.data() + 2 * (f - base - need.first),
-                                                         static_cast<std::size_t>(end - f));
-                    // Its places counted from the block's first frame.
-                    for (int i = 0; i < 2; ++i) {
-                        part.moment[i] += static_cast<double>(f - b * length) * part.sum[i];
-                    }
-                    mine.emplace_back(b, part);
-                    f = end;
-                }
+                dc_->sumTurn(raw.data(), base + need.first, from, to, sums[index]);
             }
         }
     };
@@ -517,59 +327,11 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
     if (finished) {
         total(*finished);
     }
-    for (const auto& mine : sums) {
-        for (const auto& [b, part] : mine) {
-            if (b < dcFirst_) {
-                continue;  // before any block still needed
-            }
-            if (b - dcFirst_ >= static_cast<std::int64_t>(dcSums_.size())) {
-                dcSums_.resize(static_cast<std::size_t>(b - dcFirst_ + 1));
-            }
-            dsp::BlockSums& into = dcSums_[static_cast<std::size_t>(b - dcFirst_)];
-            for (int i = 0; i < 2; ++i) {
-                into.sum[i] += part.sum[i];
-                into.moment[i] += part.moment[i];
-            }
-            into.count += part.count;
-        }
-    }
     if (plan_.dc) {
+        dc_->add(sums);
         ownedTo_ = std::max(ownedTo_, frameOf(k1));
     }
     return {};
-}
-
-void Extraction::finish(Filtered& filtered, Block& block) {
-    const std::int64_t k0 = filtered.first;
-    const std::int64_t k1 = filtered.last;
-    const std::size_t channels = plan_.offsets.size();
-    if (giving_ == Giving::values) {
-        block.values = std::move(filtered.values);
-        block.clipped.assign(channels, 0);
-        block.peak.assign(channels, 0);
-        block.squares.assign(channels, 0);
-        block.written.assign(channels, 0);
-        return;
-    }
-    prepare(block, k0, k1);
-    const std::int64_t turn = turnFrames_;
-    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
-    std::atomic<std::size_t> nextTurn{0};
-    std::function<void(unsigned)> work = [&](unsigned t) {
-        Worker& worker = *workers_[t];
-        for (std::size_t index = nextTurn.fetch_add(1); index < turns;
-             index = nextTurn.fetch_add(1)) {
-            const std::int64_t q0 = k0 + static_cast<std::int64_t>(index) * turn;
-            const std::int64_t q1 = std::min(k1, q0 + turn);
-            for (std::size_t c = 0; c < channels; ++c) {
-                finishTurn(c, k0, q0, filtered.values[c].data() + (q0 - k0),
-                           static_cast<std::size_t>(q1 - q0), block, worker,
-                           tallies_[index * channels + c]);
-            }
-        }
-    };
-    crew_->run(work);
-    total(block);
 }
 
 void Extraction::makeNext() {

@@ -13,6 +13,7 @@
 #include "dsp/channel.h"
 #include "dsp/dc_offset.h"
 #include "dsp/shift.h"
+#include "edit/dc_tracking.h"
 #include "edit/extract.h"
 #include "edit/thread_crew.h"
 #include "platform/file.h"
@@ -118,14 +119,9 @@ class Extraction {
                                 std::vector<std::int16_t>& raw);
     // The recording's frame of output k's time (its whole frames).
     std::int64_t frameOf(std::int64_t k) const;
-    // The offset's blocks that outputs [first, last) need, within the recording.
-    dsp::DcOffset::Blocks dcBlocksFor(std::int64_t first, std::int64_t last) const;
     // The DC offset over outputs [first, last): the sums the filters' turns did not complete
     // (where their reads did not reach) are read again, on every thread.
     platform::Status findDc(std::int64_t first, std::int64_t last);
-    // Channel c's `count` outputs from `first`, less what the DC offset makes of them there.
-    void takeOutDc(std::size_t c, std::int64_t first, std::complex<float>* out,
-                   std::size_t count) const;
 
     platform::Source& recording_;
     const ExtractPlan& plan_;
@@ -139,13 +135,9 @@ class Extraction {
     std::int64_t measuredLast_ = 0;
     std::uint64_t next_ = 0;  // the first output frame not yet made
     std::vector<dsp::Shift> shifts_;
-    // --dc: the sums of recording blocks [dcFirst_, ...) kept for the next block's estimate, the
-    // estimate, and each channel's response to the offset where its shift puts it.
-    std::int64_t dcFirst_ = 0;
-    std::vector<dsp::BlockSums> dcSums_;
-    std::int64_t ownedTo_ = 0;  // the recording's frames up to here are summed, where read
-    std::optional<dsp::DcOffset> dc_;
-    std::vector<double> dcGains_;
+    // --dc: its sums and estimate; the recording's frames up to ownedTo_ are summed, where read.
+    std::optional<DcTracking> dc_;
+    std::int64_t ownedTo_ = 0;
     // A thread's filters and buffers, kept from block to block: buffers freed and made again on
     // every block would cost every thread the system's remapping of their memory.
     struct Worker {
