@@ -115,7 +115,7 @@ std::vector<InfoText> infoTexts(const std::vector<std::uint8_t>& body) {
     if (body.size() < 4 || tagOf(body, 0) != "INFO") {
         return texts;
     }
-    for (std::size_t at = 4; body.size() - at >= 8;) {
+    for (std::size_t at = 4; at + 8 <= body.size();) {
         std::uint64_t size = u32At(body, at + 4);
         const std::string_view id = tagOf(body, at);
         if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }) ||

@@ -318,5 +318,38 @@ TEST(ReadWave, HostileSizesEndTheWalk) {
     EXPECT_EQ(report.data->present, 16u);
 }
 
+// An audio file's LIST INFO texts, in order, each up to its NUL; a last text of odd size whose pad
+// byte the file lacks ends the list, as does one that claims more than there is.
+TEST(ReadWave, TheTextsOfAListInfoChunk) {
+    MemoryFile listed{Builder()
+                          .chunk("fmt ", format16(1000))
+                          .chunk("data", std::vector<std::uint8_t>(4))
+                          .chunk("LIST", text("INFOICRD\4\0\0\0abc\0ICMT\3\0\0\0de\0"sv))
+                          .bytes()};
+    WaveReport report = readWave(listed.reader(), listed.size());
+    ASSERT_EQ(report.info.size(), 2u);
+    EXPECT_EQ(report.info[0].id, "ICRD");
+    EXPECT_EQ(report.info[0].text, "abc");
+    EXPECT_EQ(report.info[1].id, "ICMT");
+    EXPECT_EQ(report.info[1].text, "de");
+    EXPECT_EQ(report.fileSize, listed.size());
+
+    MemoryFile claims{Builder()
+                          .chunk("fmt ", format16(1000))
+                          .chunk("LIST", text("INFOICMT\x40\0\0\0de\0"sv))
+                          .bytes()};
+    EXPECT_TRUE(readWave(claims.reader(), claims.size()).info.empty());
+    // The fuzzer's case (fuzz/corpus/wav/list-odd-end): a LIST that claims nearly 4 GiB, whose
+    // one text, of odd size, ends the file without its pad byte.
+    MemoryFile odd{Builder()
+                       .chunk("fmt ", format16(1000))
+                       .chunk("LIST", text("INFOICMT\x17\0\0\0twenty-three bytes of i"sv),
+                              0xFFFFFFF0)
+                       .bytes()};
+    WaveReport oddReport = readWave(odd.reader(), odd.size());
+    ASSERT_EQ(oddReport.info.size(), 1u);
+    EXPECT_EQ(oddReport.info[0].text, "twenty-three bytes of i");
+}
+
 }  // namespace
 }  // namespace wav
