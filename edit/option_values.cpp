@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "edit/command_line.h"
 #include "edit/import.h"
@@ -121,19 +122,15 @@ OptionValue<CutPoint> toValue(const std::string& text, std::string_view doing) {
 
 platform::Expected<void, std::string> spanValues(const Command& command, std::string_view doing,
                                                  CutPoint& from, CutPoint& to) {
-    if (std::optional<std::string> text = command.value("--from")) {
-        OptionValue<CutPoint> value = fromValue(*text, doing);
-        if (!value) {
-            return platform::unexpected(value.error());
+    for (auto [name, value, point] :
+         {std::tuple{"--from", &fromValue, &from}, std::tuple{"--to", &toValue, &to}}) {
+        if (std::optional<std::string> text = command.value(name)) {
+            OptionValue<CutPoint> read = value(*text, doing);
+            if (!read) {
+                return platform::unexpected(read.error());
+            }
+            *point = *read;
         }
-        from = *value;
-    }
-    if (std::optional<std::string> text = command.value("--to")) {
-        OptionValue<CutPoint> value = toValue(*text, doing);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        to = *value;
     }
     return {};
 }
@@ -158,6 +155,33 @@ OptionValue<wav::SampleFormat> typeValue(const std::string& text) {
         return *type;
     }
     return wrong<wav::SampleFormat>("not a type of I/Q samples: " + text);
+}
+
+OptionValue<std::uint32_t> deviationValue(const std::string& text) {
+    std::optional<std::int64_t> hertz = interop::parseHertz(text);
+    if (!hertz || *hertz <= 0 || *hertz > static_cast<std::int64_t>(wav::MAX_FREQUENCY_HZ)) {
+        return wrong<std::uint32_t>("not a deviation in Hz: " + text);
+    }
+    return static_cast<std::uint32_t>(*hertz);
+}
+
+OptionValue<double> deemphasisValue(const std::string& text) {
+    std::optional<double> us = interop::signedDecimal(text);
+    if (!us || *us < 0) {
+        return wrong<double>("not a time constant in microseconds: " + text);
+    }
+    return *us;
+}
+
+OptionValue<double> clockOffsetValue(const std::string& text) {
+    if (std::optional<double> seconds = interop::signedDecimal(text)) {
+        return *seconds;
+    }
+    return wrong<double>("not a clock offset in seconds: " + text);
+}
+
+std::optional<std::string> OptionReader::given(std::string_view name) const {
+    return command_.value(name);
 }
 
 OptionValue<unsigned> threadsGiven(const Command& command) {
@@ -213,19 +237,10 @@ OptionValue<std::optional<DopplerOptions>> dopplerGiven(const Command& command) 
     DopplerOptions options;
     options.path = *file;
     options.satellite = command.value("--satellite");
-    if (std::optional<std::string> text = command.value("--site")) {
-        OptionValue<dsp::Site> site = siteValue(*text);
-        if (!site) {
-            return wrong<std::optional<DopplerOptions>>(site.error());
-        }
-        options.site = *site;
-    }
-    if (std::optional<std::string> text = command.value("--clock-offset")) {
-        std::optional<double> seconds = interop::signedDecimal(*text);
-        if (!seconds) {
-            return wrong<std::optional<DopplerOptions>>("not a clock offset in seconds: " + *text);
-        }
-        options.clockOffset = *seconds;
+    OptionReader read(command);
+    read("--site", siteValue, options.site)("--clock-offset", clockOffsetValue, options.clockOffset);
+    if (read.wrong()) {
+        return wrong<std::optional<DopplerOptions>>(*read.wrong());
     }
     return std::optional<DopplerOptions>{options};
 }

@@ -51,5 +51,40 @@ platform::Expected<void, std::string> spanValues(const Command& command, std::st
 OptionValue<wav::Milliseconds> startValue(const std::string& text);  // an ISO time
 OptionValue<std::int32_t> utcOffsetValue(const std::string& text);   // minutes
 OptionValue<wav::SampleFormat> typeValue(const std::string& text);
+OptionValue<std::uint32_t> deviationValue(const std::string& text);  // hertz, above 0
+OptionValue<double> deemphasisValue(const std::string& text);        // microseconds, 0 for none
+OptionValue<double> clockOffsetValue(const std::string& text);       // seconds, signed
+
+// The options a command gives, each read by its row's value function into the field it fills,
+// the first that is not well formed kept with its words:
+//   OptionReader read(command);
+//   read("--freq", frequencyValue, options.frequency)("--rate", rateValue, options.rate);
+//   if (read.wrong()) ... *read.wrong() ...
+class OptionReader {
+  public:
+    explicit OptionReader(const Command& command) : command_(command) {}
+    template <typename T, typename Field>
+    OptionReader& operator()(std::string_view name, OptionValue<T> (*value)(const std::string&),
+                             Field& field) {
+        if (!wrong_) {
+            if (std::optional<std::string> text = given(name)) {
+                OptionValue<T> read = value(*text);
+                if (read) {
+                    field = std::move(*read);
+                } else {
+                    wrong_ = read.error();
+                }
+            }
+        }
+        return *this;
+    }
+    const std::optional<std::string>& wrong() const { return wrong_; }
+
+  private:
+    std::optional<std::string> given(std::string_view name) const;
+
+    const Command& command_;
+    std::optional<std::string> wrong_;
+};
 
 }  // namespace edit

@@ -59,33 +59,12 @@ platform::Expected<DemodRequest, std::string> demodRequest(const Command& comman
                                         std::string(nameOf(options.mode)));
         }
     }
-    if (std::optional<std::string> text = command.value("--width")) {
-        OptionValue<std::uint32_t> hertz = widthValue(*text);
-        if (!hertz) {
-            return platform::unexpected(hertz.error());
-        }
-        options.width = *hertz;
-    }
-    if (std::optional<std::string> text = command.value("--rate")) {
-        OptionValue<std::uint32_t> rate = rateValue(*text);
-        if (!rate) {
-            return platform::unexpected(rate.error());
-        }
-        options.rate = *rate;
-    }
-    if (std::optional<std::string> text = command.value("--deviation")) {
-        OptionValue<std::uint32_t> hertz = widthValue(*text);
-        if (!hertz || *hertz == 0) {
-            return platform::unexpected("not a deviation in Hz: " + *text);
-        }
-        options.deviation = *hertz;
-    }
-    if (std::optional<std::string> text = command.value("--deemphasis")) {
-        std::optional<double> us = interop::signedDecimal(*text);
-        if (!us || *us < 0) {
-            return platform::unexpected("not a time constant in microseconds: " + *text);
-        }
-        options.deemphasisUs = *us;
+    OptionReader read(command);
+    read("--width", widthValue, options.width)("--rate", rateValue, options.rate)(
+        "--deviation", deviationValue, options.deviation)("--deemphasis", deemphasisValue,
+                                                          options.deemphasisUs);
+    if (read.wrong()) {
+        return platform::unexpected(*read.wrong());
     }
     if (std::optional<std::string> text = command.value("--gain")) {
         OptionValue<Gain> gain = gainValue(*text);

@@ -75,12 +75,10 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
     if (!width && !command.has("--rate")) {
         return platform::unexpected(std::string("extract needs --width HZ"));
     }
-    if (width) {
-        OptionValue<std::uint32_t> hertz = widthValue(*width);
-        if (!hertz) {
-            return platform::unexpected(hertz.error());
-        }
-        options.width = *hertz;
+    OptionReader read(command);
+    read("--width", widthValue, options.width)("--rate", rateValue, options.rate);
+    if (read.wrong()) {
+        return platform::unexpected(*read.wrong());
     }
     options.dc = command.has("--dc");
     options.swapIq = command.has("--swap-iq");
@@ -91,13 +89,6 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
     options.doppler = *doppler;
     if (options.doppler && options.dc) {
         return platform::unexpected(std::string("--dc does not yet go with --doppler"));
-    }
-    if (std::optional<std::string> text = command.value("--rate")) {
-        OptionValue<std::uint32_t> rate = rateValue(*text);
-        if (!rate) {
-            return platform::unexpected(rate.error());
-        }
-        options.rate = *rate;
     }
     if (std::optional<std::string> text = command.value("--gain")) {
         OptionValue<Gain> gain = gainValue(*text);

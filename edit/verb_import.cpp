@@ -18,40 +18,12 @@ namespace {
 platform::Expected<ImportOptions, std::string> importOptions(const Command& command) {
     ImportOptions options;
     options.output = command.value("-o");
-    if (std::optional<std::string> text = command.value("--freq")) {
-        OptionValue<std::uint32_t> value = frequencyValue(*text);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        options.frequency = *value;
-    }
-    if (std::optional<std::string> text = command.value("--rate")) {
-        OptionValue<std::uint32_t> value = rateValue(*text);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        options.rate = *value;
-    }
-    if (std::optional<std::string> text = command.value("--start")) {
-        OptionValue<wav::Milliseconds> value = startValue(*text);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        options.start = *value;
-    }
-    if (std::optional<std::string> text = command.value("--utc-offset")) {
-        OptionValue<std::int32_t> value = utcOffsetValue(*text);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        options.utcOffset = *value;
-    }
-    if (std::optional<std::string> text = command.value("--type")) {
-        OptionValue<wav::SampleFormat> value = typeValue(*text);
-        if (!value) {
-            return platform::unexpected(value.error());
-        }
-        options.type = *value;
+    OptionReader read(command);
+    read("--freq", frequencyValue, options.frequency)("--rate", rateValue, options.rate)(
+        "--start", startValue, options.start)("--utc-offset", utcOffsetValue, options.utcOffset)(
+        "--type", typeValue, options.type);
+    if (read.wrong()) {
+        return platform::unexpected(*read.wrong());
     }
     return options;
 }
