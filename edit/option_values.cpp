@@ -238,7 +238,8 @@ OptionValue<std::optional<DopplerOptions>> dopplerGiven(const Command& command) 
     options.path = *file;
     options.satellite = command.value("--satellite");
     OptionReader read(command);
-    read("--site", siteValue, options.site)("--clock-offset", clockOffsetValue, options.clockOffset);
+    read("--site", siteValue, options.site)("--clock-offset", clockOffsetValue,
+                                            options.clockOffset);
     if (read.wrong()) {
         return wrong<std::optional<DopplerOptions>>(*read.wrong());
     }

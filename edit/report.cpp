@@ -1,5 +1,7 @@
 #include "edit/report.h"
 
+#include "edit/exit_status.h"
+
 #include <ostream>
 
 #include "platform/progress_line.h"
@@ -16,23 +18,71 @@ std::vector<std::string> OpenInputs::paths() const {
     return names;
 }
 
-std::optional<OpenInputs> openAll(const std::vector<std::string>& paths, platform::Disk& disk,
-                                  std::ostream& out) {
+std::vector<platform::Source*> OpenInputs::sourcePointers() const {
+    std::vector<platform::Source*> pointers;
+    for (const std::unique_ptr<platform::Source>& source : sources) {
+        pointers.push_back(source.get());
+    }
+    return pointers;
+}
+
+platform::Expected<OpenInputs, std::string> openInputs(const std::vector<std::string>& paths,
+                                                       platform::Disk& disk) {
     OpenInputs open;
     for (const std::string& path : paths) {
         platform::Opened opened = disk.openInput(path);
         if (!opened.source) {
-            out << path << ": cannot be read: " << platform::reasonOf(opened.failure) << std::endl;
-            return std::nullopt;
+            return platform::unexpected(path +
+                                        ": cannot be read: " + platform::reasonOf(opened.failure));
         }
         std::unique_ptr<platform::Source> source = std::move(opened.source);
         wav::LoadedRecording loaded = wav::loadRecording(*source);
         if (loaded.problem != wav::RecordingProblem::none) {
-            out << path << ": " << wav::recordingProblemWords(loaded.problem) << std::endl;
-            return std::nullopt;
+            return platform::unexpected(path + ": " +
+                                        std::string(wav::recordingProblemWords(loaded.problem)));
         }
         open.sources.push_back(std::move(source));
         open.inputs.push_back({path, std::move(loaded.recording)});
+    }
+    return open;
+}
+
+namespace {
+
+// --doppler's FILE read whole into its options, or the line that says why not.
+platform::Expected<void, std::string> readDopplerFile(DopplerOptions& doppler,
+                                                      platform::Disk& disk) {
+    constexpr std::uint64_t LARGEST = 16 * 1024 * 1024;
+    const std::string& path = doppler.path;
+    platform::Opened opened = disk.openInput(path);
+    if (!opened.source) {
+        return platform::unexpected(path +
+                                    ": cannot be read: " + platform::reasonOf(opened.failure));
+    }
+    const std::uint64_t size = opened.source->length().value_or(0);
+    if (size > LARGEST) {
+        return platform::unexpected(path + ": larger than 16 MiB: not a TLE or a table");
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (platform::Status read = platform::readFullyAt(
+            *opened.source, 0, std::as_writable_bytes(std::span{text.data(), text.size()}));
+        !read) {
+        return platform::unexpected(path + ": cannot be read: " + platform::reasonOf(read.error()));
+    }
+    doppler.text = std::move(text);
+    return {};
+}
+
+}  // namespace
+
+platform::Expected<OpenInputs, std::string> openRecording(const std::string& file,
+                                                          platform::Disk& disk,
+                                                          std::optional<DopplerOptions>* doppler) {
+    platform::Expected<OpenInputs, std::string> open = openInputs({file}, disk);
+    if (open && doppler && *doppler) {
+        if (platform::Expected<void, std::string> read = readDopplerFile(**doppler, disk); !read) {
+            return platform::unexpected(read.error());
+        }
     }
     return open;
 }
@@ -58,34 +108,6 @@ std::optional<std::string> defaultNamesTaken(const Plan& plan, const std::string
         paths.push_back(output.planned.path);
     }
     return defaultNamesTaken(paths, how, disk);
-}
-
-bool readDopplerFile(std::optional<DopplerOptions>& doppler, platform::Disk& disk,
-                     std::ostream& out) {
-    if (!doppler) {
-        return true;
-    }
-    constexpr std::uint64_t LARGEST = 16 * 1024 * 1024;
-    const std::string& path = doppler->path;
-    platform::Opened opened = disk.openInput(path);
-    if (!opened.source) {
-        out << path << ": cannot be read: " << platform::reasonOf(opened.failure) << std::endl;
-        return false;
-    }
-    const std::uint64_t size = opened.source->length().value_or(0);
-    if (size > LARGEST) {
-        out << path << ": larger than 16 MiB: not a TLE or a table" << std::endl;
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (platform::Status read = platform::readFullyAt(
-            *opened.source, 0, std::as_writable_bytes(std::span{text.data(), text.size()}));
-        !read) {
-        out << path << ": cannot be read: " << platform::reasonOf(read.error()) << std::endl;
-        return false;
-    }
-    doppler->text = std::move(text);
-    return true;
 }
 
 std::string lineFor(const Output& output) {
@@ -141,39 +163,67 @@ std::string failureFor(const wav::PlannedOutput& planned, const wav::Written& wr
     return "";
 }
 
-bool execute(const Plan& plan, const std::vector<platform::Source*>& sources,
-             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
-             bool showProgress) {
+std::string lineOf(const Output& output, const LineParts& parts) {
+    std::string line = parts.container.empty() ? lineFor(output) : lineFor(output, parts.container);
+    line += parts.before;
+    if (parts.clipped > 0) {
+        line += ", " + wav::samplesClipped(parts.clipped);
+    }
+    return line + output.remarks;
+}
+
+wav::Written writeShown(const wav::PlannedOutput& output, std::span<platform::Source* const> inputs,
+                        Run& run, const wav::Companion& companion) {
     std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+    platform::ProgressLine progress(run.out, output.path + ":", run.showProgress);
+    return wav::writePlanned(
+        output, inputs, run.disk, buffer,
+        [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, companion);
+}
+
+std::vector<wav::Written> writeShownTogether(std::span<const wav::PlannedOutput> outputs,
+                                             std::span<platform::Source* const> inputs, Run& run) {
+    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
+    platform::ProgressLine progress(run.out, outputs.front().path + ":", run.showProgress);
+    return wav::writeTogether(
+        outputs, inputs, run.disk, buffer,
+        [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+}
+
+int say(Run& run, const std::string& line, int status) {
+    run.out << line << std::endl;
+    return status;
+}
+
+bool execute(const Plan& plan, std::span<platform::Source* const> sources,
+             const std::vector<std::string>& paths, Run& run) {
     for (const Output& output : plan) {
-        wav::Written written;
-        {
-            platform::ProgressLine progress(out, output.planned.path + ":", showProgress);
-            written = wav::writePlanned(
-                output.planned, sources, disk, buffer,
-                [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
-        }
+        wav::Written written = writeShown(output.planned, sources, run);
         if (written.outcome != wav::WriteOutcome::written) {
-            out << failureFor(output.planned, written, paths) << std::endl;
+            say(run, failureFor(output.planned, written, paths), 0);
             return false;
         }
-        out << lineFor(output);
-        if (written.clipped > 0) {
-            out << ", " << wav::samplesClipped(written.clipped);
-        }
-        out << output.remarks << std::endl;
+        say(run, lineOf(output, {"", "", written.clipped}), 0);
     }
     return true;
 }
 
-bool execute(const Plan& plan, const std::vector<std::unique_ptr<platform::Source>>& open,
-             const std::vector<std::string>& paths, platform::Disk& disk, std::ostream& out,
-             bool showProgress) {
-    std::vector<platform::Source*> sources;
-    for (const std::unique_ptr<platform::Source>& source : open) {
-        sources.push_back(source.get());
+int writePlan(Run& run, const OpenInputs& open, const Planned& planned,
+              const std::string& replace) {
+    if (!planned) {
+        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
     }
-    return execute(plan, sources, paths, disk, out, showProgress);
+    if (!replace.empty()) {
+        if (std::optional<std::string> taken = defaultNamesTaken(*planned, replace, run.disk)) {
+            return say(run, *taken, EXIT_NOT_WRITTEN);
+        }
+    }
+    return execute(*planned, open.sourcePointers(), open.paths(), run) ? EXIT_WRITTEN
+                                                                       : EXIT_NOT_WRITTEN;
+}
+
+std::string replaceUnless(const Command& command) {
+    return command.has("--replace") ? "" : "--replace";
 }
 
 }  // namespace edit

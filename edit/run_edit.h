@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "edit/exit_status.h"
 #include "platform/file.h"
 
 namespace edit {
-
-// The exit statuses.
-inline constexpr int EXIT_WRITTEN = 0;        // every output asked for was written
-inline constexpr int EXIT_NOT_WRITTEN = 1;    // one could not be, or the request does not fit
-inline constexpr int EXIT_WRONG_COMMAND = 2;  // the command line is not well formed
 
 // `showProgress`: standard output is a terminal, where each output shows how far it has come.
 int runEdit(const std::vector<std::string>& arguments, std::ostream& out,

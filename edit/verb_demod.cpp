@@ -4,9 +4,10 @@
 #include <ostream>
 
 #include "edit/demodulation.h"
+#include "edit/exit_status.h"
 #include "edit/option_values.h"
 #include "edit/report.h"
-#include "edit/run_edit.h"
+#include "edit/verb_rows.h"
 #include "edit/verbs.h"
 #include "interop/units.h"
 #include "platform/progress_line.h"
@@ -93,56 +94,77 @@ platform::Expected<DemodRequest, std::string> demodRequest(const Command& comman
     return request;
 }
 
-}  // namespace
-
 int runDemod(const Command& command, Run& run) {
     platform::Expected<DemodRequest, std::string> request = demodRequest(command);
     if (!request) {
         return wrongCommand(run.out, request.error());
     }
     const std::string& file = command.operands.front();
-    std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
+    platform::Expected<OpenInputs, std::string> open =
+        openRecording(file, run.disk, &request->options.doppler);
     if (!open) {
-        return EXIT_NOT_WRITTEN;
-    }
-    if (!readDopplerFile(request->options.doppler, run.disk, run.out)) {
-        return EXIT_NOT_WRITTEN;
+        return say(run, open.error(), EXIT_NOT_WRITTEN);
     }
     const Input& input = open->inputs.front();
     platform::Expected<DemodPlan, Refusal> planned = planDemod(input, request->options);
     if (!planned) {
-        run.out << planned.error().message << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
     }
     const DemodPlan& plan = *planned;
     if (!request->options.output) {
         const std::string& path = plan.output.planned.path;
         if (std::optional<std::string> taken = defaultNamesTaken({path}, "-o " + path, run.disk)) {
-            run.out << *taken << std::endl;
-            return EXIT_NOT_WRITTEN;
+            return say(run, *taken, EXIT_NOT_WRITTEN);
         }
     }
     platform::Source& recording = *open->sources.front();
     Demodulation audio(recording, input.recording, plan, request->threads);
     platform::Source* sources[] = {&recording, &audio};
-    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
-    wav::Written written;
-    {
-        platform::ProgressLine progress(run.out, plan.output.planned.path + ":", run.showProgress);
-        written = wav::writePlanned(
-            plan.output.planned, sources, run.disk, buffer,
-            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
-    }
+    wav::Written written = writeShown(plan.output.planned, sources, run);
     if (written.outcome != wav::WriteOutcome::written) {
-        run.out << failureFor(plan.output.planned, written, {file, file}) << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, failureFor(plan.output.planned, written, {file, file}), EXIT_NOT_WRITTEN);
     }
-    run.out << lineFor(plan.output);
-    if (audio.clipped() > 0) {
-        run.out << ", " << wav::samplesClipped(audio.clipped());
-    }
-    run.out << plan.output.remarks << std::endl;
-    return EXIT_WRITTEN;
+    return say(run, lineOf(plan.output, {"", "", audio.clipped()}), EXIT_WRITTEN);
+}
+
+}  // namespace
+
+const VerbRow& demodVerb() {
+    static const VerbRow row = {
+        "demod",
+        "demod FILE (--centre FREQ | --offset HZ) --mode MODE [--width HZ] [--rate RATE]\n"
+        "                         [--deviation HZ] [--deemphasis US] [--gain DB] [--from FROM]\n"
+        "                         [--to TO] [--doppler FILE [--site LAT,LON[,ALT]]\n"
+        "                         [--clock-offset S] [--satellite NAME]] [--threads N] [-o OUT]",
+        1,
+        1,
+        "a file",
+        {{"--centre", "FREQ", "the channel at FREQ (the recording's centre must be known)"},
+         {"--offset", "HZ", "the channel HZ from the recording's centre, signed"},
+         {"--mode", "MODE", "fm, wfm (broadcast FM, mono), am, usb or lsb (needed)"},
+         {"--width", "HZ", "the band kept: fm 12.5k, wfm 200k, am 10k, usb and lsb 3k"},
+         {"--rate", "RATE", "the audio's rate (default 48000), ≥ 2.4 × its band's top"},
+         {"--deviation", "HZ", "fm and wfm: the deviation at half scale (5k, 75k)"},
+         {"--deemphasis", "US", "fm and wfm: the de-emphasis in µs, 0 for none (0, 50)"},
+         {"--gain", "DB", "decibels after demodulation"},
+         DOPPLER,
+         SITE,
+         CLOCK_OFFSET,
+         SATELLITE,
+         FROM,
+         TO,
+         THREADS,
+         {"-o", "OUT", "the output's name"}},
+        "  demod demodulates a channel to a mono 16-bit audio WAV (the plain 44-byte header,\n"
+        "         then a LIST chunk with the start and what it is), NAME.FREQHz.MODE.wav beside\n"
+        "         FILE (NAME.channel1.MODE.wav without a centre, or OUT), its time kept: audio\n"
+        "         frame k stands for input frame k × R ÷ RATE, and the file's modification time\n"
+        "         is its stop; fm and wfm: the frequency, +deviation at half scale, then the\n"
+        "         de-emphasis; am: the envelope less its carrier, 100 % at half scale; usb and\n"
+        "         lsb: the sideband upright, the carrier at 0 Hz\n",
+        "capwav-edit demod pass.wav --centre 137.62M --mode fm --width 34k --deviation 17k",
+        runDemod};
+    return row;
 }
 
 }  // namespace edit

@@ -8,10 +8,11 @@
 #include <ostream>
 
 #include "edit/data_digest.h"
+#include "edit/exit_status.h"
 #include "edit/export.h"
 #include "edit/option_values.h"
 #include "edit/report.h"
-#include "edit/run_edit.h"
+#include "edit/verb_rows.h"
 #include "edit/verbs.h"
 #include "interop/sigmf.h"
 #include "interop/tar_write.h"
@@ -129,22 +130,19 @@ class TrailerSource final : public platform::Source {
     std::size_t at_ = 0;
 };
 
-}  // namespace
-
 int runExport(const Command& command, Run& run) {
     platform::Expected<ExportOptions, std::string> options = exportOptions(command);
     if (!options) {
         return wrongCommand(run.out, options.error());
     }
     const std::string& file = command.operands.front();
-    std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
+    platform::Expected<OpenInputs, std::string> open = openRecording(file, run.disk);
     if (!open) {
-        return EXIT_NOT_WRITTEN;
+        return say(run, open.error(), EXIT_NOT_WRITTEN);
     }
     platform::Expected<ExportPlan, Refusal> planned = planExport(open->inputs.front(), *options);
     if (!planned) {
-        run.out << planned.error().message << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
     }
     const ExportPlan& plan = *planned;
     if (!options->output) {
@@ -156,8 +154,7 @@ int runExport(const Command& command, Run& run) {
             how = "-o " + plan.path.substr(0, plan.path.size() - std::string(".sigmf-data").size());
         }
         if (std::optional<std::string> taken = defaultNamesTaken(paths, how, run.disk)) {
-            run.out << *taken << std::endl;
-            return EXIT_NOT_WRITTEN;
+            return say(run, *taken, EXIT_NOT_WRITTEN);
         }
     }
     platform::Source& recording = *open->sources.front();
@@ -217,35 +214,47 @@ int runExport(const Command& command, Run& run) {
             return std::move(created.sink);
         };
     }
-    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
-    wav::Written written;
-    {
-        platform::ProgressLine progress(run.out, output.path + ":", run.showProgress);
-        written = wav::writePlanned(
-            output, sources, run.disk, buffer,
-            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); },
-            metadata);
-    }
+    wav::Written written = writeShown(output, sources, run, metadata);
     std::vector<std::string> paths(sources.size(), file);
     if (written.companionFailed) {
-        run.out << plan.metaPath << ": could not be written: " << platform::reasonOf(written.cause)
-                << "; nothing of the pair is left" << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run,
+                   plan.metaPath + ": could not be written: " + platform::reasonOf(written.cause) +
+                       "; nothing of the pair is left",
+                   EXIT_NOT_WRITTEN);
     }
     if (written.outcome != wav::WriteOutcome::written) {
-        run.out << failureFor(output, written, paths) << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, failureFor(output, written, paths), EXIT_NOT_WRITTEN);
     }
-    Output said{output, ""};
+    // A pair's line names its metadata, the file that SigMF tools are given.
+    Output said{output, "", plan.remarks};
     if (plan.container == ExportContainer::sigmf) {
         said.planned.path = plan.metaPath;
     }
-    run.out << lineFor(said, plan.kind);
-    if (converted.clipped() > 0) {
-        run.out << ", " << wav::samplesClipped(converted.clipped());
-    }
-    run.out << plan.remarks << std::endl;
-    return EXIT_WRITTEN;
+    return say(run, lineOf(said, {plan.kind, "", converted.clipped()}), EXIT_WRITTEN);
+}
+
+}  // namespace
+
+const VerbRow& exportVerb() {
+    static const VerbRow row = {
+        "export",
+        "export FILE [--sigmf | --archive] [--type TYPE] [--from FROM] [--to TO] [-o OUT]",
+        1,
+        1,
+        "a file",
+        {{"--sigmf", "", "a SigMF recording: NAME.sigmf-data and NAME.sigmf-meta"},
+         {"--archive", "", "a SigMF recording as one NAME.sigmf tar file"},
+         {"--type", "TYPE",
+          "cs16 (as it stands), cf32, cs8, cu8; ci16_le, cf32_le, ci8 with SigMF"},
+         FROM,
+         TO,
+         {"-o", "OUT", "the output's name; for a pair, the base of both"}},
+        "  export the recording as a raw capture, NAME_YYYYMMDD_HHMMSSZ_FREQHz_RATEsps.TYPE (cs16\n"
+        "         as it stands; cf32 s / 32768; cs8 round(s / 256), limited; cu8 the same + 128),\n"
+        "         or with --sigmf or --archive as SigMF with its data and its core:sha512\n",
+        "capwav-edit export pass.wav --type cu8",
+        runExport};
+    return row;
 }
 
 }  // namespace edit

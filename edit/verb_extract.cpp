@@ -5,10 +5,11 @@
 #include <ostream>
 #include <thread>
 
+#include "edit/exit_status.h"
 #include "edit/extraction.h"
 #include "edit/option_values.h"
 #include "edit/report.h"
-#include "edit/run_edit.h"
+#include "edit/verb_rows.h"
 #include "edit/verbs.h"
 #include "platform/progress_line.h"
 #include "wav/payload_copy.h"
@@ -109,26 +110,21 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
     return request;
 }
 
-}  // namespace
-
 int runExtract(const Command& command, Run& run) {
     platform::Expected<ExtractRequest, std::string> request = extractRequest(command);
     if (!request) {
         return wrongCommand(run.out, request.error());
     }
     const std::string& file = command.operands.front();
-    std::optional<OpenInputs> open = openAll({file}, run.disk, run.out);
+    platform::Expected<OpenInputs, std::string> open =
+        openRecording(file, run.disk, &request->options.doppler);
     if (!open) {
-        return EXIT_NOT_WRITTEN;
-    }
-    if (!readDopplerFile(request->options.doppler, run.disk, run.out)) {
-        return EXIT_NOT_WRITTEN;
+        return say(run, open.error(), EXIT_NOT_WRITTEN);
     }
     const Input& input = open->inputs.front();
     platform::Expected<ExtractPlan, Refusal> planned = planExtract(input, request->options);
     if (!planned) {
-        run.out << planned.error().message << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
     }
     ExtractPlan& plan = *planned;
     for (std::size_t k = 0; k < plan.outputs.size(); ++k) {
@@ -146,8 +142,7 @@ int runExtract(const Command& command, Run& run) {
         }
         std::string how = paths.size() == 1 ? "-o " + paths.front() : "--replace";
         if (std::optional<std::string> taken = defaultNamesTaken(paths, how, run.disk)) {
-            run.out << *taken << std::endl;
-            return EXIT_NOT_WRITTEN;
+            return say(run, *taken, EXIT_NOT_WRITTEN);
         }
     }
     platform::Source& recording = *open->sources.front();
@@ -155,9 +150,8 @@ int runExtract(const Command& command, Run& run) {
         // A first pass finds each channel's peak; the second puts it at -1 dBFS.
         Extraction measuring(recording, input.recording, plan, request->threads);
         if (platform::Status measured = measuring.runThrough(); !measured) {
-            run.out << file << ": cannot be read: " << platform::reasonOf(measured.error())
-                    << std::endl;
-            return EXIT_NOT_WRITTEN;
+            return say(run, file + ": cannot be read: " + platform::reasonOf(measured.error()),
+                       EXIT_NOT_WRITTEN);
         }
         for (std::size_t k = 0; k < plan.gains.size(); ++k) {
             // Every value it will write below full scale, the ends' too.
@@ -171,34 +165,67 @@ int runExtract(const Command& command, Run& run) {
         sources.push_back(&extraction.channel(k));
         outputs.push_back(plan.outputs[k].planned);
     }
-    std::vector<std::byte> buffer(wav::COPY_BUFFER_SIZE);
-    std::vector<wav::Written> written;
-    {
-        platform::ProgressLine progress(run.out, outputs.front().path + ":", run.showProgress);
-        written = wav::writeTogether(
-            outputs, sources, run.disk, buffer,
-            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
-    }
+    std::vector<wav::Written> written = writeShownTogether(outputs, sources, run);
     bool all = true;
     std::vector<std::string> paths(sources.size(), file);
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         if (written[k].outcome != wav::WriteOutcome::written) {
-            run.out << failureFor(outputs[k], written[k], paths) << std::endl;
-            all = false;
+            all = say(run, failureFor(outputs[k], written[k], paths), false);
             continue;
         }
-        run.out << lineFor(plan.outputs[k]);
+        std::string level;
         if (plan.gainAuto) {
-            run.out << ", gain " << decibels(20 * std::log10(plan.gains[k]), true);
+            level += ", gain " + decibels(20 * std::log10(plan.gains[k]), true);
         }
-        Extraction::Level level = extraction.level(k);
-        run.out << ", peak " << dbfs(level.peak) << ", RMS " << dbfs(level.rms);
-        if (std::uint64_t clipped = extraction.clipped(k)) {
-            run.out << ", " << wav::samplesClipped(clipped);
-        }
-        run.out << plan.outputs[k].remarks << std::endl;
+        Extraction::Level measured = extraction.level(k);
+        level += ", peak " + dbfs(measured.peak) + ", RMS " + dbfs(measured.rms);
+        say(run, lineOf(plan.outputs[k], {"", level, extraction.clipped(k)}), 0);
     }
     return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
+}  // namespace
+
+const VerbRow& extractVerb() {
+    static const VerbRow row = {
+        "extract",
+        "extract FILE (--centre FREQ | --offset HZ)... --width HZ [--rate RATE] [--dc]\n"
+        "                           [--swap-iq] [--gain DB|auto] [--from FROM] [--to TO]\n"
+        "                           [--doppler FILE [--site LAT,LON[,ALT]] [--clock-offset S]\n"
+        "                           [--satellite NAME]] [--threads N] [-o OUT | --replace]",
+        1,
+        1,
+        "a file",
+        {{"--centre", "FREQ", "a channel at FREQ (the recording's centre must be known)", true},
+         {"--offset", "HZ", "a channel HZ from the recording's centre, signed", true},
+         {"--width", "HZ",
+          "the band kept, ±HZ/2 around each channel's centre (needed but for the whole band)"},
+         {"--rate", "RATE", "the output's rate, from 1.2 × width to the recording's"},
+         {"--dc", "", "the recording's DC offset, the spike at its centre, taken out first"},
+         {"--swap-iq", "", "the recording's I and Q exchanged first: its spectrum mirrored"},
+         DOPPLER,
+         SITE,
+         CLOCK_OFFSET,
+         SATELLITE,
+         {"--gain", "DB", "decibels before the rounding to 16 bits, or auto: the peak at -1 dBFS"},
+         FROM,
+         TO,
+         THREADS,
+         {"-o", "OUT", "the output's name, with one channel"},
+         REPLACE},
+        "  extract a narrow channel at each --centre (or --offset from the recording's centre),\n"
+        "         ±width/2 kept, at the lowest rate that divides the recording's and is at least\n"
+        "         1.2 × width, or at RATE, any from 1.2 × width to the recording's, into\n"
+        "         NAME.FREQHz.wav (NAME.channelK.wav without a centre, or OUT); 0.7 × width and\n"
+        "         more from the centre is 100 dB down; --dc takes out the recording's DC offset\n"
+        "         (from 50 Hz out nothing changes), --swap-iq mirrors a recording whose I and Q\n"
+        "         were swapped, and with --offset 0 --rate R (the recording's) and no --width\n"
+        "         they correct the whole band; --gain lifts a quiet channel (auto: its peak to\n"
+        "         -1 dBFS), and the line gives its level; --from and --to as for cut;\n"
+        "         --threads N (default: every core, at most 32) gives the same bytes for every N\n",
+        "capwav-edit extract pass.wav --centre 137.9125M --width 40k",
+        runExtract};
+    return row;
 }
 
 }  // namespace edit

@@ -3,11 +3,12 @@
 #include <ostream>
 
 #include "edit/checked_source.h"
+#include "edit/exit_status.h"
 #include "edit/import.h"
 #include "edit/import_files.h"
 #include "edit/option_values.h"
 #include "edit/report.h"
-#include "edit/run_edit.h"
+#include "edit/verb_rows.h"
 #include "edit/verbs.h"
 #include "platform/local_time.h"
 
@@ -28,8 +29,6 @@ platform::Expected<ImportOptions, std::string> importOptions(const Command& comm
     return options;
 }
 
-}  // namespace
-
 int runImport(const Command& command, Run& run) {
     platform::Expected<ImportOptions, std::string> options = importOptions(command);
     if (!options) {
@@ -45,8 +44,7 @@ int runImport(const Command& command, Run& run) {
     const OpenedImport& files = *opened;
     Planned planned = planImport(files.input, *options, platform::utcOffsetsAt);
     if (!planned) {
-        run.out << planned.error().message << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
     }
     const Plan& plan = *planned;
     if (!options->output) {
@@ -57,8 +55,7 @@ int runImport(const Command& command, Run& run) {
         }
         if (std::optional<std::string> refused =
                 defaultNamesTaken(plan, "-o " + single, run.disk)) {
-            run.out << *refused << std::endl;
-            return EXIT_NOT_WRITTEN;
+            return say(run, *refused, EXIT_NOT_WRITTEN);
         }
     }
     std::vector<platform::Source*> sources;
@@ -75,8 +72,39 @@ int runImport(const Command& command, Run& run) {
         sources.front() = &*checked;
     }
     std::vector<std::string> paths(files.sources.size(), file);
-    return execute(plan, sources, paths, run.disk, run.out, run.showProgress) ? EXIT_WRITTEN
-                                                                              : EXIT_NOT_WRITTEN;
+    return execute(plan, sources, paths, run) ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
+}  // namespace
+
+const VerbRow& importVerb() {
+    static const VerbRow row = {
+        "import",
+        "import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
+        "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [-o OUT]",
+        1,
+        1,
+        "a file",
+        {{"--freq", "FREQ", "the centre frequency, in Hz with k, M or G (137.5M)"},
+         {"--rate", "RATE", "the sample rate, in Hz with k, M or G (2.4M)"},
+         {"--start", "TIME", "the start, 2026-12-22T17:36:05Z or with +HH:MM for Z"},
+         {"--utc-offset", "OFFSET", "the zone (+HH:MM) of a local time in the name"},
+         {"--type", "TYPE", "a raw capture's samples: cu8, cs8, cs16, cf32 or a SigMF datatype"},
+         {"--no-verify", "", "do not check the data against a SigMF core:sha512"},
+         OUTPUT},
+        "  import another program's recording as 16-bit I/Q with its frequency and times: a SigMF\n"
+        "         recording (.sigmf-meta, .sigmf-data, .sigmf), a WAV of any sample type, or a "
+        "raw\n"
+        "         capture; into BASE.wav, NAME.imported.wav or CAPTURE.wav beside it (or OUT).\n"
+        "         Each value comes from the option, else the file, else a recorder's name, else\n"
+        "         the file's times: FREQ and RATE in Hz with k, M or G (137.5M); TIME as\n"
+        "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
+        "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...).\n"
+        "         A default name never replaces a file (give -o); a SigMF core:sha512 is\n"
+        "         checked as the data is read (--no-verify: not)\n",
+        "capwav-edit import pass.sigmf-meta",
+        runImport};
+    return row;
 }
 
 }  // namespace edit

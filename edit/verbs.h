@@ -1,7 +1,7 @@
 // capwav-edit's verbs as a table, in the way of ninja's tools: each row its name, its usage, its
 // operands, the options it takes with a line of what each does, its part of the help, an example,
 // and the function that runs it. The command line is checked against the row; a new verb is a
-// row and its function.
+// file with its row and its function, and a line in the list.
 #pragma once
 
 #include <iosfwd>
@@ -9,15 +9,9 @@
 #include <string>
 
 #include "edit/command_line.h"
-#include "platform/file.h"
+#include "edit/report.h"
 
 namespace edit {
-
-struct Run {
-    platform::Disk& disk;
-    std::ostream& out;
-    bool showProgress;
-};
 
 std::span<const VerbRow> verbTable();
 
@@ -29,15 +23,15 @@ std::string verbHelp(const VerbRow& verb);
 // Says why the command line is wrong, then the usage; the exit status for it.
 int wrongCommand(std::ostream& out, const std::string& why);
 
-// The verbs' functions.
-int runCut(const Command& command, Run& run);
-int runJoin(const Command& command, Run& run);
-int runSplit(const Command& command, Run& run);
-int runPlain(const Command& command, Run& run);
-int runMend(const Command& command, Run& run);
-int runImport(const Command& command, Run& run);
-int runExtract(const Command& command, Run& run);
-int runDemod(const Command& command, Run& run);
-int runExport(const Command& command, Run& run);
+// The verbs, each a row whose function runs it, in a file of its own (verb_NAME.cpp).
+const VerbRow& cutVerb();
+const VerbRow& joinVerb();
+const VerbRow& splitVerb();
+const VerbRow& plainVerb();
+const VerbRow& mendVerb();
+const VerbRow& importVerb();
+const VerbRow& extractVerb();
+const VerbRow& demodVerb();
+const VerbRow& exportVerb();
 
 }  // namespace edit
