@@ -1,8 +1,11 @@
 #include "edit/export.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "edit/extract.h"
+#include "interop/sigmf.h"
+#include "interop/tar_write.h"
 #include "platform/paths.h"
 #include "wav/wave_output.h"
 
@@ -51,6 +54,44 @@ std::string rawExportName(const std::string& base, std::optional<wav::Millisecon
     return name + std::to_string(frequency) + "Hz_" + std::to_string(rate) + "sps." +
            std::string(wav::exportTypeName(type));
 }
+
+namespace {
+
+// An archive's members' time: the recording's stop, or 1970 without one.
+std::uint64_t memberTime(const ExportPlan& plan) {
+    if (!plan.times) {
+        return 0;
+    }
+    auto stop =
+        wav::fromSystemTime(plan.times->stop).value_or(wav::Milliseconds{}).time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(stop).count()));
+}
+
+// The bytes the export's file holds and where each comes from.
+wav::PlannedOutput layoutOf(const ExportPlan& plan) {
+    wav::PlannedOutput output;
+    output.path = plan.path;
+    output.frames = plan.span.frames;
+    if (plan.type == wav::ExportType::cs16) {
+        output.ranges.push_back({0, plan.dataOffset + 4 * plan.span.first, plan.dataBytes});
+    } else {
+        output.ranges.push_back({1, 0, plan.dataBytes});
+    }
+    if (plan.container == ExportContainer::archive) {
+        std::string name = plan.member.substr(0, plan.member.find('/'));
+        output.header = interop::tarMemberHeader(name + "/", 0, '5', memberTime(plan));
+        std::vector<std::uint8_t> data = interop::tarMemberHeader(
+            plan.member + ".sigmf-data", plan.dataBytes, '0', memberTime(plan));
+        output.header.insert(output.header.end(), data.begin(), data.end());
+        output.ranges.push_back({2, 0, archiveEnd(plan, std::string(128, '0')).size()});
+    }
+    output.times = plan.times;
+    output.auxi = plan.times ? wav::AuxiNote::times : wav::AuxiNote::none;
+    return output;
+}
+
+}  // namespace
 
 platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
                                                    const ExportOptions& options) {
@@ -131,7 +172,33 @@ platform::Expected<ExportPlan, Refusal> planExport(const Input& input,
             break;
         }
     }
+    plan.recorder = options.recorder;
+    plan.output = layoutOf(plan);
     return plan;
+}
+
+std::string exportMetadata(const ExportPlan& plan, const std::string& sha512) {
+    interop::SigmfRecording recording;
+    recording.datatype = std::string(sigmfDatatypeOf(plan.type));
+    recording.sampleRate = plan.rate;
+    recording.frequency = plan.frequency;
+    if (plan.times) {
+        recording.start = wav::fromSystemTime(plan.times->start);
+    }
+    recording.sha512 = sha512;
+    recording.recorder = plan.recorder;
+    return interop::sigmfRecordingText(recording);
+}
+
+std::vector<std::uint8_t> archiveEnd(const ExportPlan& plan, const std::string& sha512) {
+    std::string meta = exportMetadata(plan, sha512);
+    std::vector<std::uint8_t> out(interop::tarPadding(plan.dataBytes), 0);
+    std::vector<std::uint8_t> header =
+        interop::tarMemberHeader(plan.member + ".sigmf-meta", meta.size(), '0', memberTime(plan));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), meta.begin(), meta.end());
+    out.resize(out.size() + interop::tarPadding(meta.size()) + interop::TAR_END, 0);
+    return out;
 }
 
 }  // namespace edit

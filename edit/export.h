@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "edit/plans.h"
 #include "wav/export_samples.h"
@@ -20,6 +21,7 @@ struct ExportOptions {
     CutPoint from{CutPoint::Kind::seconds, {0, 0}, 0, "0"};
     CutPoint to{CutPoint::Kind::end, {0, 0}, 0, "end"};
     std::optional<std::string> output;
+    std::string recorder;  // core:recorder, "capwav-edit 1.0.0"
 };
 
 struct ExportPlan {
@@ -36,7 +38,18 @@ struct ExportPlan {
     std::string member;                        // an archive's "NAME/NAME", its members' base
     std::string kind;                          // "raw cs16", "SigMF ci16_le"
     std::string remarks;                       // ", XML auxi left out"
+    std::string recorder;
+    // The output as the executor writes it: input 0 the recording (its samples as they stand), 1
+    // its samples as the type, 2 an archive's end (archiveEnd's bytes, once the digest is known).
+    wav::PlannedOutput output;
 };
+
+// The metadata of the export, with the data's digest (128 hexadecimal digits).
+std::string exportMetadata(const ExportPlan& plan, const std::string& sha512);
+
+// What follows an archive's data member: its padding, the metadata member and the archive's end;
+// as long whatever the digest.
+std::vector<std::uint8_t> archiveEnd(const ExportPlan& plan, const std::string& sha512);
 
 // The SigMF datatype of each type: "ci16_le", "cf32_le", "ci8", "cu8".
 std::string_view sigmfDatatypeOf(wav::ExportType type);

@@ -10,9 +10,7 @@
 #include "edit/verb_rows.h"
 #include "edit/verbs.h"
 #include "interop/units.h"
-#include "platform/progress_line.h"
 #include "wav/executor.h"
-#include "wav/payload_copy.h"
 #include "wav/wording.h"
 
 namespace edit {

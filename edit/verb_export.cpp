@@ -3,7 +3,6 @@
 // there, and the data goes if its metadata cannot be written; an archive is written in one pass,
 // its data member first and the metadata after it, once the data's digest is known.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <ostream>
 
@@ -14,12 +13,8 @@
 #include "edit/report.h"
 #include "edit/verb_rows.h"
 #include "edit/verbs.h"
-#include "interop/sigmf.h"
-#include "interop/tar_write.h"
 #include "platform/paths.h"
-#include "platform/progress_line.h"
 #include "wav/executor.h"
-#include "wav/payload_copy.h"
 #include "wav/wording.h"
 
 #ifndef CAPWAV_VERSION
@@ -49,32 +44,8 @@ platform::Expected<ExportOptions, std::string> exportOptions(const Command& comm
         return platform::unexpected(span.error());
     }
     options.output = command.value("-o");
+    options.recorder = "capwav-edit " CAPWAV_VERSION;
     return options;
-}
-
-// The metadata of the export, with the data's digest.
-std::string metadataOf(const ExportPlan& plan, const std::string& sha512) {
-    interop::SigmfRecording recording;
-    recording.datatype = std::string(sigmfDatatypeOf(plan.type));
-    recording.sampleRate = plan.rate;
-    recording.frequency = plan.frequency;
-    if (plan.times) {
-        recording.start = wav::fromSystemTime(plan.times->start);
-    }
-    recording.sha512 = sha512;
-    recording.recorder = "capwav-edit " CAPWAV_VERSION;
-    return interop::sigmfRecordingText(recording);
-}
-
-// An archive's members' time: the recording's stop, or 1970 without one.
-std::uint64_t memberTime(const ExportPlan& plan) {
-    if (!plan.times) {
-        return 0;
-    }
-    auto stop =
-        wav::fromSystemTime(plan.times->stop).value_or(wav::Milliseconds{}).time_since_epoch();
-    return static_cast<std::uint64_t>(
-        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(stop).count()));
 }
 
 // What follows an archive's data member: its padding, the metadata member and the archive's end.
@@ -83,7 +54,7 @@ std::uint64_t memberTime(const ExportPlan& plan) {
 class TrailerSource final : public platform::Source {
   public:
     TrailerSource(const ExportPlan& plan, DataDigest& digest) : plan_(plan), digest_(digest) {
-        length_ = bytes("").size();
+        length_ = archiveEnd(plan, std::string(128, '0')).size();
     }
     std::optional<std::uint64_t> length() const override { return length_; }
     platform::FileTimes times() const override { return {}; }
@@ -94,7 +65,7 @@ class TrailerSource final : public platform::Source {
             if (!hex) {
                 return hex.error();
             }
-            trailer_ = bytes(*hex);
+            trailer_ = archiveEnd(plan_, *hex);
             made_ = true;
         }
         std::size_t count = std::min<std::size_t>(buffer.size(), trailer_.size() - at_);
@@ -111,17 +82,6 @@ class TrailerSource final : public platform::Source {
     }
 
   private:
-    std::vector<std::uint8_t> bytes(const std::string& hex) const {
-        std::string meta = metadataOf(plan_, hex.empty() ? std::string(128, '0') : hex);
-        std::vector<std::uint8_t> out(interop::tarPadding(plan_.dataBytes), 0);
-        std::vector<std::uint8_t> header = interop::tarMemberHeader(
-            plan_.member + ".sigmf-meta", meta.size(), '0', memberTime(plan_));
-        out.insert(out.end(), header.begin(), header.end());
-        out.insert(out.end(), meta.begin(), meta.end());
-        out.resize(out.size() + interop::tarPadding(meta.size()) + interop::TAR_END, 0);
-        return out;
-    }
-
     const ExportPlan& plan_;
     DataDigest& digest_;
     std::uint64_t length_ = 0;
@@ -173,24 +133,7 @@ int runExport(const Command& command, Run& run) {
     if (trailer) {
         sources.push_back(&*trailer);
     }
-    wav::PlannedOutput output;
-    output.path = plan.path;
-    output.frames = plan.span.frames;
-    if (plan.type == wav::ExportType::cs16) {
-        output.ranges.push_back({0, plan.dataOffset + 4 * plan.span.first, plan.dataBytes});
-    } else {
-        output.ranges.push_back({1, 0, plan.dataBytes});
-    }
-    if (plan.container == ExportContainer::archive) {
-        std::string name = plan.member.substr(0, plan.member.find('/'));
-        output.header = interop::tarMemberHeader(name + "/", 0, '5', memberTime(plan));
-        std::vector<std::uint8_t> data = interop::tarMemberHeader(
-            plan.member + ".sigmf-data", plan.dataBytes, '0', memberTime(plan));
-        output.header.insert(output.header.end(), data.begin(), data.end());
-        output.ranges.push_back({2, 0, *trailer->length()});
-    }
-    output.times = plan.times;
-    output.auxi = plan.times ? wav::AuxiNote::times : wav::AuxiNote::none;
+    const wav::PlannedOutput& output = plan.output;
 
     // A pair's metadata is made once the data's digest is known, and the two placed together.
     wav::Companion metadata;
@@ -200,7 +143,7 @@ int runExport(const Command& command, Run& run) {
             if (!hex) {
                 return hex.error();
             }
-            std::string text = metadataOf(plan, *hex);
+            std::string text = exportMetadata(plan, *hex);
             platform::Created created = run.disk.createOutput(plan.metaPath, recording);
             if (!created.sink) {
                 return created.error == platform::CreateError::sameAsSource

@@ -11,8 +11,6 @@
 #include "edit/report.h"
 #include "edit/verb_rows.h"
 #include "edit/verbs.h"
-#include "platform/progress_line.h"
-#include "wav/payload_copy.h"
 #include "wav/wording.h"
 
 namespace edit {
