@@ -78,46 +78,24 @@ bool isFm(DemodMode mode) {
     return mode == DemodMode::fm || mode == DemodMode::wfm;
 }
 
-platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const DemodOptions& options) {
-    const wav::Recording& recording = input.recording;
-    const std::uint32_t rate = recording.rate();
-    const ModeRow& row = rowOf(options.mode);
-    const std::uint32_t width = options.width.value_or(row.width);
-    const std::uint32_t both = audioBandBothSides(options.mode, width);
-    // 1.2 × the audio's band, both sides, rounded up: room for the filter's edge, as extract's.
-    const std::uint64_t least = (std::uint64_t{both} * 6 + 4) / 5;
-    if (width > 0 && options.rate < least) {
-        std::string top = std::to_string(both / 2) + (both % 2 != 0 ? ".5" : "");
-        std::string why = hertzOf(options.rate) + " cannot hold ";
-        why += row.name;
-        why += " audio of " + top + " Hz: it needs at least " + hertzOf(least);
-        return refusalAbout(input.path, why);
-    }
-    if (options.rate > rate) {
-        return refusalAbout(input.path, hertzOf(options.rate) +
-                                            " is above the recording's own rate, " + hertzOf(rate));
-    }
-    DemodPlan plan;
-    plan.mode = options.mode;
-    // The channel: SSB's centred on its sideband's middle, the carrier at its edge.
-    if (options.mode == DemodMode::usb) {
-        plan.sideband = width / 2;
-    } else if (options.mode == DemodMode::lsb) {
-        plan.sideband = -static_cast<std::int64_t>(width / 2);
-    }
-    const std::optional<std::uint32_t> centre = recording.centreFrequency();
+namespace {
+
+// The channel as extract takes it: SSB's centred on its sideband's middle, the carrier at its
+// edge; at the lowest whole-factor rate that holds the band and is at least the audio's.
+ExtractOptions channelOptions(const DemodOptions& options, std::int64_t sideband,
+                              std::optional<std::uint32_t> centre, std::uint32_t rate,
+                              std::uint32_t width) {
     ExtractOptions channel;
     if (options.channel.centre && centre) {
         channel.channels.push_back(
             {std::nullopt, static_cast<std::int64_t>(*options.channel.centre) -
-                               static_cast<std::int64_t>(*centre) + plan.sideband});
+                               static_cast<std::int64_t>(*centre) + sideband});
     } else if (options.channel.centre) {
         channel.channels.push_back(options.channel);  // refused there: no centre to go by
     } else {
-        channel.channels.push_back({std::nullopt, options.channel.offset + plan.sideband});
+        channel.channels.push_back({std::nullopt, options.channel.offset + sideband});
     }
     channel.width = width;
-    // The lowest whole-factor rate that holds the band and is at least the audio's.
     for (std::uint32_t r : allowedRates(rate, width)) {
         if (r >= options.rate) {
             channel.rate = r;
@@ -126,20 +104,12 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     channel.from = options.from;
     channel.to = options.to;
     channel.doppler = options.doppler;
-    platform::Expected<ExtractPlan, Refusal> extracted = planExtract(input, channel);
-    if (!extracted) {
-        return extracted.error();
-    }
-    plan.channel = std::move(*extracted);
-    plan.channelRate = *channel.rate;
-    plan.audio = dsp::designChannelAt(plan.channelRate, options.rate, both, AUDIO_ATTENUATION_DB,
-                                      isFm(options.mode));
-    const std::uint64_t common = std::gcd(rate, options.rate);
-    const std::uint64_t up = options.rate / common;
-    const std::uint64_t down = rate / common;
-    const std::uint64_t span = plan.channel.spanFrames;
-    plan.audioFrames = span / down * up + (span % down * up + down - 1) / down;
-    // The channel as far as the audio's filter reaches past the span (and AM's carrier).
+    return channel;
+}
+
+// The channel's frames the audio needs: as far as its filter reaches past the span, and AM's
+// carrier past that.
+std::uint64_t channelFramesNeeded(const DemodPlan& plan) {
     std::uint64_t needed =
         plan.audioFrames == 0
             ? 0
@@ -147,13 +117,16 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
                   0,
                   dsp::inputFor(plan.audio, 0, static_cast<std::int64_t>(plan.audioFrames)).last +
                       1));
-    if (options.mode == DemodMode::am) {
+    if (plan.mode == DemodMode::am) {
         needed += static_cast<std::uint64_t>(
             dsp::DcOffset::blocksFor(plan.channelRate, 0, 0, AM_CARRIER_STOP_HZ).last *
             dsp::dcBlockLength(plan.channelRate));
     }
-    plan.channel.outputFrames = std::max(plan.channel.outputFrames, needed);
+    return needed;
+}
 
+// The scale from the demodulator's values to 16 bits, and FM's de-emphasis.
+void setScale(const DemodOptions& options, const ModeRow& row, DemodPlan& plan) {
     const double gain = std::pow(10.0, options.gainDb / 20);
     switch (options.mode) {
         case DemodMode::fm:
@@ -174,7 +147,16 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
             plan.scale = gain;
             break;
     }
+}
 
+// The audio file: its name, its 44 bytes, its LIST chunk with the start and what it is, its
+// modification time the stop, and its line's note; or that it would not fit a RIFF.
+platform::Expected<void, Refusal> setAudioOutput(const Input& input, const DemodOptions& options,
+                                                 const ModeRow& row,
+                                                 std::optional<std::uint32_t> centre,
+                                                 DemodPlan& plan) {
+    const wav::Recording& recording = input.recording;
+    const std::uint32_t rate = recording.rate();
     std::optional<std::int64_t> carrier;
     if (centre) {
         carrier = static_cast<std::int64_t>(*centre) + plan.channel.offsets.front() - plan.sideband;
@@ -233,6 +215,59 @@ platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const Demod
     }
     plan.output.note = note;
     plan.output.remarks = dataRemark(recording);
+    return {};
+}
+
+}  // namespace
+
+platform::Expected<DemodPlan, Refusal> planDemod(const Input& input, const DemodOptions& options) {
+    const wav::Recording& recording = input.recording;
+    const std::uint32_t rate = recording.rate();
+    const ModeRow& row = rowOf(options.mode);
+    const std::uint32_t width = options.width.value_or(row.width);
+    const std::uint32_t both = audioBandBothSides(options.mode, width);
+    // 1.2 × the audio's band, both sides, rounded up: room for the filter's edge, as extract's.
+    const std::uint64_t least = (std::uint64_t{both} * 6 + 4) / 5;
+    if (width > 0 && options.rate < least) {
+        std::string top = std::to_string(both / 2) + (both % 2 != 0 ? ".5" : "");
+        std::string why = hertzOf(options.rate) + " cannot hold ";
+        why += row.name;
+        why += " audio of " + top + " Hz: it needs at least " + hertzOf(least);
+        return refusalAbout(input.path, why);
+    }
+    if (options.rate > rate) {
+        return refusalAbout(input.path, hertzOf(options.rate) +
+                                            " is above the recording's own rate, " + hertzOf(rate));
+    }
+    DemodPlan plan;
+    plan.mode = options.mode;
+    if (options.mode == DemodMode::usb) {
+        plan.sideband = width / 2;
+    } else if (options.mode == DemodMode::lsb) {
+        plan.sideband = -static_cast<std::int64_t>(width / 2);
+    }
+    const std::optional<std::uint32_t> centre = recording.centreFrequency();
+    const ExtractOptions channel = channelOptions(options, plan.sideband, centre, rate, width);
+    platform::Expected<ExtractPlan, Refusal> extracted = planExtract(input, channel);
+    if (!extracted) {
+        return extracted.error();
+    }
+    plan.channel = std::move(*extracted);
+    plan.channelRate = *channel.rate;
+    plan.audio = dsp::designChannelAt(plan.channelRate, options.rate, both, AUDIO_ATTENUATION_DB,
+                                      isFm(options.mode));
+    const std::uint64_t common = std::gcd(rate, options.rate);
+    const std::uint64_t up = options.rate / common;
+    const std::uint64_t down = rate / common;
+    const std::uint64_t span = plan.channel.spanFrames;
+    plan.audioFrames = span / down * up + (span % down * up + down - 1) / down;
+    plan.channel.outputFrames = std::max(plan.channel.outputFrames, channelFramesNeeded(plan));
+    setScale(options, row, plan);
+    if (platform::Expected<void, Refusal> output =
+            setAudioOutput(input, options, row, centre, plan);
+        !output) {
+        return output.error();
+    }
     return plan;
 }
 
