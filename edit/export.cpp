@@ -12,24 +12,13 @@
 namespace edit {
 
 std::string_view sigmfDatatypeOf(wav::ExportType type) {
-    switch (type) {
-        case wav::ExportType::cs16:
-            return "ci16_le";
-        case wav::ExportType::cf32:
-            return "cf32_le";
-        case wav::ExportType::cs8:
-            return "ci8";
-        case wav::ExportType::cu8:
-            return "cu8";
-    }
-    return "";
+    return wav::sampleTypeOf(type).sigmf;
 }
 
 std::optional<wav::ExportType> exportTypeNamed(std::string_view name, bool sigmf) {
-    for (wav::ExportType type : {wav::ExportType::cs16, wav::ExportType::cf32, wav::ExportType::cs8,
-                                 wav::ExportType::cu8}) {
-        if (name == wav::exportTypeName(type) || (sigmf && name == sigmfDatatypeOf(type))) {
-            return type;
+    for (const wav::SampleType& type : wav::sampleTypes()) {
+        if (type.exported && (name == type.name || (sigmf && name == type.sigmf))) {
+            return type.exported;
         }
     }
     return std::nullopt;

@@ -286,16 +286,12 @@ Plan outputsOf(const ImportInput& input, const ImportOptions& options, const Lay
 }  // namespace
 
 std::optional<wav::SampleFormat> typeNamed(std::string_view name) {
-    if (name == "cs8") {
-        return wav::SampleFormat::signed8;
+    for (const wav::SampleType& type : wav::sampleTypes()) {
+        if (!type.name.empty() && type.name == name) {
+            return type.format;
+        }
     }
-    if (name == "cs16") {
-        return wav::SampleFormat::signed16;
-    }
-    if (name == "cf32") {
-        return wav::SampleFormat::float32;
-    }
-    return interop::sigmfDatatype(name);  // cu8 among them
+    return interop::sigmfDatatype(name);
 }
 
 Planned planImport(const ImportInput& input, const ImportOptions& options, const ZoneRules& zone) {

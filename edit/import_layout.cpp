@@ -197,7 +197,8 @@ Layout rawLayout(const ImportInput& input, const ImportOptions& options,
     // 16-bit is a guess, and the user has no schedule to say otherwise.
     const std::string extension =
         platform::asciiLower(name.substr(std::min(name.size(), name.rfind('.') + 1)));
-    bool known = options.type || named.format || extension == "cs16" ||
+    bool known = options.type || named.format ||
+                 extension == wav::sampleTypeOf(wav::SampleFormat::signed16).name ||
                  wav::formatForExtension(name) != wav::SampleFormat::signed16;
     if (!known) {
         layout.remarks.push_back("samples read as cs16: give --type if they are not");

@@ -139,24 +139,21 @@ std::optional<NameValues> gqrx(const std::vector<std::string_view>& t) {
 // 2024-01-11_19-43-10[-123]_1024000SPS_1544500000Hz.s16
 std::optional<NameValues> dated(const std::vector<std::string_view>& t,
                                 std::string_view extension) {
-    // Its own endings, and those that other programs read.
-    static const std::pair<std::string_view, std::optional<wav::SampleFormat>> ENDINGS[] = {
-        {"s8", wav::SampleFormat::signed8},
-        {"cs8", wav::SampleFormat::signed8},
-        {"s16", wav::SampleFormat::signed16},
-        {"cs16", wav::SampleFormat::signed16},
-        {"f32", wav::SampleFormat::float32},
-        {"cf32", wav::SampleFormat::float32},
-        {"u8", wav::SampleFormat::unsigned8},
-        {"cu8", wav::SampleFormat::unsigned8},
-        {"wav", std::nullopt},
-    };
-    std::string ext = platform::asciiLower(extension);
-    const auto* ending = std::find_if(std::begin(ENDINGS), std::end(ENDINGS),
-                                      [&](const auto& e) { return e.first == ext; });
-    if (t.size() != 4 || ending == std::end(ENDINGS) || t[0].size() != 10 || t[0][4] != '-' ||
-        t[0][7] != '-' || (t[1].size() != 8 && t[1].size() != 12) || t[1][2] != '-' ||
-        t[1][5] != '-' || (t[1].size() == 12 && t[1][8] != '-')) {
+    // Its own endings, and those that other programs read, from the table of sample types; or a
+    // WAV, which says its own.
+    const std::string ext = platform::asciiLower(extension);
+    bool known = ext == "wav";
+    std::optional<wav::SampleFormat> format;
+    for (const wav::SampleType& type : wav::sampleTypes()) {
+        if (std::find(type.recorderEndings.begin(), type.recorderEndings.end(), ext) !=
+            type.recorderEndings.end()) {
+            known = true;
+            format = type.format;
+        }
+    }
+    if (t.size() != 4 || !known || t[0].size() != 10 || t[0][4] != '-' || t[0][7] != '-' ||
+        (t[1].size() != 8 && t[1].size() != 12) || t[1][2] != '-' || t[1][5] != '-' ||
+        (t[1].size() == 12 && t[1][8] != '-')) {
         return std::nullopt;
     }
     std::optional<unsigned> f[] = {platform::digitsAt(t[0], 0, 4),
@@ -187,7 +184,7 @@ std::optional<NameValues> dated(const std::vector<std::string_view>& t,
     values.start = start;
     values.rate = rate;
     values.frequency = frequency;
-    values.format = ending->second;
+    values.format = format;
     return values;
 }
 

@@ -9,23 +9,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::array<std::pair<std::string_view, wav::SampleFormat>, 14> COMPLEX_TYPES = {{
-    {"ci16_le", wav::SampleFormat::signed16},
-    {"ci16_be", wav::SampleFormat::signed16be},
-    {"cu16_le", wav::SampleFormat::unsigned16},
-    {"cu16_be", wav::SampleFormat::unsigned16be},
-    {"ci32_le", wav::SampleFormat::signed32},
-    {"ci32_be", wav::SampleFormat::signed32be},
-    {"cu32_le", wav::SampleFormat::unsigned32},
-    {"cu32_be", wav::SampleFormat::unsigned32be},
-    {"cf32_le", wav::SampleFormat::float32},
-    {"cf32_be", wav::SampleFormat::float32be},
-    {"cf64_le", wav::SampleFormat::float64},
-    {"cf64_be", wav::SampleFormat::float64be},
-    {"ci8", wav::SampleFormat::signed8},
-    {"cu8", wav::SampleFormat::unsigned8},
-}};
-
 // A whole number of at least 0 below 2^53, whether JSON wrote it with digits alone or not.
 std::optional<std::uint64_t> wholeNumber(const json& value) {
     if (value.is_number_unsigned()) {
@@ -47,9 +30,9 @@ SigmfRead refused(std::string problem) {
 }  // namespace
 
 std::optional<wav::SampleFormat> sigmfDatatype(std::string_view name) {
-    for (const auto& [type, format] : COMPLEX_TYPES) {
-        if (type == name) {
-            return format;
+    for (const wav::SampleType& type : wav::sampleTypes()) {
+        if (!type.sigmf.empty() && type.sigmf == name) {
+            return type.format;
         }
     }
     return std::nullopt;

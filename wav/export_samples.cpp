@@ -20,30 +20,11 @@ constexpr std::size_t STEP_VALUES = 128 * 1024;
 }  // namespace
 
 std::string_view exportTypeName(ExportType type) {
-    switch (type) {
-        case ExportType::cs16:
-            return "cs16";
-        case ExportType::cf32:
-            return "cf32";
-        case ExportType::cs8:
-            return "cs8";
-        case ExportType::cu8:
-            return "cu8";
-    }
-    return "";
+    return sampleTypeOf(type).name;
 }
 
 std::size_t exportedBytesPerValue(ExportType type) {
-    switch (type) {
-        case ExportType::cs16:
-            return 2;
-        case ExportType::cf32:
-            return 4;
-        case ExportType::cs8:
-        case ExportType::cu8:
-            return 1;
-    }
-    return 2;
+    return sampleTypeOf(type).bytes;
 }
 
 std::uint64_t exportValues(ExportType type, std::span<const std::byte> in,

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "wav/sample_types.h"
 
 namespace wav {
-
-enum class ExportType { cs16, cf32, cs8, cu8 };
 
 // The name of the type, as the extension and --type give it: "cs16", "cf32", "cs8", "cu8".
 std::string_view exportTypeName(ExportType type);

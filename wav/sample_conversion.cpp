@@ -179,65 +179,11 @@ void storeSamples(const std::int16_t* samples, std::size_t count, std::byte* byt
 }
 
 std::string_view conversionName(SampleFormat format) {
-    switch (format) {
-        case SampleFormat::unsigned8:
-            return "unsigned 8-bit";
-        case SampleFormat::signed8:
-            return "signed 8-bit";
-        case SampleFormat::float32:
-            return "32-bit float";
-        case SampleFormat::signed16be:
-            return "big-endian 16-bit";
-        case SampleFormat::unsigned16:
-            return "unsigned 16-bit";
-        case SampleFormat::unsigned16be:
-            return "big-endian unsigned 16-bit";
-        case SampleFormat::signed24:
-            return "24-bit";
-        case SampleFormat::signed32:
-            return "32-bit";
-        case SampleFormat::signed32be:
-            return "big-endian 32-bit";
-        case SampleFormat::unsigned32:
-            return "unsigned 32-bit";
-        case SampleFormat::unsigned32be:
-            return "big-endian unsigned 32-bit";
-        case SampleFormat::float32be:
-            return "big-endian 32-bit float";
-        case SampleFormat::float64:
-            return "64-bit float";
-        case SampleFormat::float64be:
-            return "big-endian 64-bit float";
-        case SampleFormat::signed16:
-            break;
-    }
-    return "";
+    return sampleTypeOf(format).conversion;
 }
 
 std::size_t bytesPerSample(SampleFormat format) {
-    switch (format) {
-        case SampleFormat::unsigned8:
-        case SampleFormat::signed8:
-            return 1;
-        case SampleFormat::signed16:
-        case SampleFormat::signed16be:
-        case SampleFormat::unsigned16:
-        case SampleFormat::unsigned16be:
-            return 2;
-        case SampleFormat::signed24:
-            return 3;
-        case SampleFormat::float32:
-        case SampleFormat::float32be:
-        case SampleFormat::signed32:
-        case SampleFormat::signed32be:
-        case SampleFormat::unsigned32:
-        case SampleFormat::unsigned32be:
-            return 4;
-        case SampleFormat::float64:
-        case SampleFormat::float64be:
-            return 8;
-    }
-    return 2;
+    return sampleTypeOf(format).bytes;
 }
 
 SampleFormat formatForExtension(std::string_view fileName) {
@@ -245,15 +191,12 @@ SampleFormat formatForExtension(std::string_view fileName) {
     if (dot == std::string_view::npos) {
         return SampleFormat::signed16;
     }
-    std::string extension = platform::asciiLower(fileName.substr(dot + 1));
-    if (extension == "cu8") {
-        return SampleFormat::unsigned8;
-    }
-    if (extension == "cs8") {
-        return SampleFormat::signed8;
-    }
-    if (extension == "cf32" || extension == "cfile") {
-        return SampleFormat::float32;
+    const std::string extension = platform::asciiLower(fileName.substr(dot + 1));
+    for (const SampleType& type : sampleTypes()) {
+        if (std::find(type.captureEndings.begin(), type.captureEndings.end(), extension) !=
+            type.captureEndings.end()) {
+            return type.format;
+        }
     }
     return SampleFormat::signed16;
 }

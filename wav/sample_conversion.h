@@ -11,28 +11,9 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "wav/sample_types.h"
 
 namespace wav {
-
-// Every kind of sample that becomes a little-endian 16-bit one, each by one formula. "round" is
-// half away from zero throughout.
-enum class SampleFormat {
-    signed16,      // the payload is the capture's bytes unchanged
-    unsigned8,     // each sample becomes (v - 128) * 256
-    signed8,       // each sample becomes v * 256
-    float32,       // little-endian, full scale +-1.0: round(x * 32768), limited; NaN 0
-    signed16be,    // byte-swapped
-    unsigned16,    // v - 32768, little-endian
-    unsigned16be,  // the same, big-endian
-    signed24,      // little-endian (WAV's 24-bit PCM): round(v / 256), limited to 32767
-    signed32,      // little-endian: round(v / 65536), limited to 32767
-    signed32be,
-    unsigned32,  // round((v - 2^31) / 65536), limited to 32767
-    unsigned32be,
-    float32be,  // as float32
-    float64,    // little-endian, as float32
-    float64be,
-};
 
 // How the settings line names a conversion: "unsigned 8-bit"; empty for 16-bit.
 std::string_view conversionName(SampleFormat format);
