@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/import.h"
+#include "edit/import_input.h"
+#include "edit/plans.h"
 #include "interop/recorder_names.h"
 
 namespace edit {
