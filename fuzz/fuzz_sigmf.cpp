@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "edit/import.h"
+#include "edit/plan/import.h"
 #include "interop/sigmf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
