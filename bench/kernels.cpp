@@ -12,7 +12,7 @@
 
 #include "kernels/deinterleave.h"
 #include "kernels/fir.h"
-#include "kernels/rotate.h"
+#include "kernels/shift.h"
 #include "kernels/to_s16.h"
 
 namespace {
@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
     }
     std::vector<float> table(2 * N, 0.7071f);
     plain = 0;
-    for (const kernels::RotateVariant& v : kernels::rotateVariants()) {
+    for (const kernels::ShiftVariant& v : kernels::shiftVariants()) {
         double r =
             rate([&] { v.run(iq.data(), N, nullptr, table.data(), out.data(), 0, 0); }, N, seconds);
         plain = plain == 0 ? r : plain;
-        report("rotate", v.name, r, plain);
+        report("shift", v.name, r, plain);
     }
     plain = 0;
     for (const kernels::DeinterleaveVariant& v : kernels::deinterleaveVariants()) {

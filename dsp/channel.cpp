@@ -251,7 +251,7 @@ void ChannelChain::run(std::span<const std::complex<float>> input, std::int64_t 
 
 void ChannelChain::run(const Shift& shift, const std::int16_t* iq, std::int64_t first,
                        std::int64_t last, std::vector<std::complex<float>>& out,
-                       std::int64_t shiftOrigin, const DopplerTurn* turn) {
+                       std::int64_t shiftOrigin, const DopplerRotation* turn) {
     std::vector<SampleRange> ranges = wanted(first, last);
     const std::int64_t n0 = ranges[0].first + shiftOrigin;
     const auto count = static_cast<std::size_t>(ranges[0].last - ranges[0].first);

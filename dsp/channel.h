@@ -95,7 +95,7 @@ class ChannelChain {
     // With `turn`, each shifted sample is turned back by the Doppler shift at its frame too.
     void run(const Shift& shift, const std::int16_t* iq, std::int64_t first, std::int64_t last,
              std::vector<std::complex<float>>& out, std::int64_t shiftOrigin = 0,
-             const DopplerTurn* turn = nullptr);
+             const DopplerRotation* turn = nullptr);
 
   private:
     struct Prepared {

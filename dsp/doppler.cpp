@@ -5,14 +5,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernels/turn.h"
+#include "kernels/rotate.h"
 
 namespace dsp {
 namespace {
 
-// Exact turns about every half millisecond, a whole number of groups of eight frames apart.
-// Between them the turn goes in equal steps: a shift that changes by 300 Hz/s (a low satellite at
-// 437 MHz, at its steepest) strays under 1e-4 rad from its curve there.
+// Exact rotations about every half millisecond, a whole number of groups of eight frames apart.
+// Between them the rotation goes in equal steps: a shift that changes by 300 Hz/s (a low satellite
+// at 437 MHz, at its steepest) strays under 1e-4 rad from its curve there.
 constexpr double ANCHOR_SECONDS = 0.0005;
 // Independent runs of phasors side by side, so that the steps are not one long chain.
 constexpr std::size_t LANES = 8;
@@ -22,7 +22,7 @@ constexpr std::size_t LANES = 8;
 DopplerCurve::DopplerCurve(double step, std::vector<double> hertz)
     : step_(step), hertz_(std::move(hertz)) {
     const std::size_t n = hertz_.size();
-    turns_.assign(n, 0);
+    cycles_.assign(n, 0);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         // The four points around piece i, shifted inwards at the ends.
         const std::size_t base = std::clamp<std::size_t>(i, 1, n - 3) - 1;
@@ -42,7 +42,7 @@ DopplerCurve::DopplerCurve(double step, std::vector<double> hertz)
         const double b2 = b + 2 * c * s + 3 * d * s * s;
         const double c2 = c + 3 * d * s;
         pieces_.push_back({a2, b2, c2, d});
-        turns_[i + 1] = turns_[i] + step_ * (a2 + b2 / 2 + c2 / 3 + d / 4);
+        cycles_[i + 1] = cycles_[i] + step_ * (a2 + b2 / 2 + c2 / 3 + d / 4);
     }
 }
 
@@ -61,14 +61,15 @@ double DopplerCurve::hertzAt(double seconds) const {
     return p[0] + u * (p[1] + u * (p[2] + u * p[3]));
 }
 
-double DopplerCurve::turnsAt(double seconds) const {
+double DopplerCurve::cyclesAt(double seconds) const {
     double u = 0;
     const std::size_t i = pieceOf(seconds, u);
     const std::array<double, 4>& p = pieces_[i];
-    return turns_[i] + step_ * u * (p[0] + u * (p[1] / 2 + u * (p[2] / 3 + u * p[3] / 4)));
+    return cycles_[i] + step_ * u * (p[0] + u * (p[1] / 2 + u * (p[2] / 3 + u * p[3] / 4)));
 }
 
-DopplerTurn::DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero, std::uint32_t rate)
+DopplerRotation::DopplerRotation(std::shared_ptr<const DopplerCurve> curve, double zero,
+                                 std::uint32_t rate)
     : curve_(std::move(curve)),
       zero_(zero),
       rate_(rate),
@@ -76,18 +77,19 @@ DopplerTurn::DopplerTurn(std::shared_ptr<const DopplerCurve> curve, double zero,
                                              static_cast<std::int64_t>(LANES)) *
                static_cast<std::int64_t>(LANES)) {}
 
-void DopplerTurn::apply(std::complex<float>* samples, std::size_t count, std::int64_t first) const {
+void DopplerRotation::apply(std::complex<float>* samples, std::size_t count,
+                            std::int64_t first) const {
     std::size_t done = 0;
     while (done < count) {
         const std::int64_t n = first + static_cast<std::int64_t>(done);
         const std::int64_t anchor = (n >= 0 ? n : n - (anchors_ - 1)) / anchors_ * anchors_;
         const auto run = static_cast<std::size_t>(
             std::min<std::int64_t>(anchor + anchors_ - n, static_cast<std::int64_t>(count - done)));
-        // The turns at this anchor and the next, exact; between them in equal steps, eight
+        // The rotations at this anchor and the next, exact; between them in equal steps, eight
         // lanes of phasors from the anchor on, so that a frame's phasor is the same wherever a
-        // call starts. A turn's whole cycles are dropped first, so that it keeps its precision.
-        const double from = curve_->turnsAt(secondsOf(static_cast<double>(anchor)));
-        const double to = curve_->turnsAt(secondsOf(static_cast<double>(anchor + anchors_)));
+        // call starts. A rotation's whole cycles are dropped first, so that it keeps its precision.
+        const double from = curve_->cyclesAt(secondsOf(static_cast<double>(anchor)));
+        const double to = curve_->cyclesAt(secondsOf(static_cast<double>(anchor + anchors_)));
         const double step = (to - from) / static_cast<double>(anchors_);
         const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi * step);
         const std::complex<double> w8 = std::polar(1.0, -2 * std::numbers::pi * step * LANES);
@@ -116,7 +118,7 @@ void DopplerTurn::apply(std::complex<float>* samples, std::size_t count, std::in
             const std::size_t head = std::min(run, LANES - lane);
             float shifted[2 * LANES] = {};
             std::copy(lanes + 2 * lane, lanes + 2 * LANES, shifted);
-            kernels::turnVariants().front().run(z, head, shifted, by);
+            kernels::rotateVariants().front().run(z, head, shifted, by);
             if (lane + head == LANES) {
                 // The group is done: every lane steps on, as at the end of a group.
                 for (std::size_t j = 0; j < LANES; ++j) {
@@ -128,7 +130,7 @@ void DopplerTurn::apply(std::complex<float>* samples, std::size_t count, std::in
             }
             k = head;
         }
-        kernels::turn()(z + 2 * k, run - k, lanes, by);
+        kernels::rotate()(z + 2 * k, run - k, lanes, by);
         done += run;
     }
 }

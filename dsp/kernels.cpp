@@ -3,12 +3,12 @@
 namespace dsp {
 
 Kernel plainKernel() {
-    return {kernels::firVariants().front().run, kernels::rotateVariants().front().run,
+    return {kernels::firVariants().front().run, kernels::shiftVariants().front().run,
             kernels::deinterleaveVariants().front().run, kernels::toS16Variants().front().run};
 }
 
 Kernel bestKernel() {
-    return {kernels::fir(), kernels::rotate(), kernels::deinterleave(), kernels::toS16()};
+    return {kernels::fir(), kernels::shift(), kernels::deinterleave(), kernels::toS16()};
 }
 
 }  // namespace dsp

@@ -5,17 +5,17 @@
 
 #include "kernels/deinterleave.h"
 #include "kernels/fir.h"
-#include "kernels/rotate.h"
+#include "kernels/shift.h"
 #include "kernels/to_s16.h"
 
 namespace dsp {
 
 using kernels::FIR_PADDING;
-using ShiftKernel = kernels::RotateKernel;
+using ShiftKernel = kernels::ShiftKernel;
 
 struct Kernel {
     kernels::FirKernel fir;
-    kernels::RotateKernel shift;
+    kernels::ShiftKernel shift;
     kernels::DeinterleaveKernel deal;
     kernels::ToS16Kernel samples;
 };

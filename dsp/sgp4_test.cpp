@@ -211,24 +211,24 @@ TEST(DopplerCurve, ACubicShiftAndItsPhaseExactly) {
     DopplerCurve curve(0.1, grid);
     for (double t : {0.0, 0.05, 0.1, 3.333, 9.95, 10.0}) {
         EXPECT_NEAR(curve.hertzAt(t), shift(t), 1e-9) << t;
-        EXPECT_NEAR(curve.turnsAt(t), turns(t), 1e-9) << t;
+        EXPECT_NEAR(curve.cyclesAt(t), turns(t), 1e-9) << t;
     }
     // A turn applied in pieces is the turn applied at once: each frame's phasor is its own.
     auto whole = std::make_shared<const DopplerCurve>(curve);
-    DopplerTurn turn(whole, 0.25, 48'000);
+    DopplerRotation turn(whole, 0.25, 48'000);
     std::vector<std::complex<float>> once(5'000, {1000, 0});
     std::vector<std::complex<float>> pieces = once;
     turn.apply(once.data(), once.size(), 77);
     turn.apply(pieces.data(), 1'000, 77);
     turn.apply(pieces.data() + 1'000, 4'000, 1'077);
     EXPECT_EQ(pieces, once);
-    // And it is e^(-j2π turnsAt) of each frame's time within 1e-4 rad: exact every half
+    // And it is e^(-j2π cyclesAt) of each frame's time within 1e-4 rad: exact every half
     // millisecond,
     // in equal steps between.
     for (std::size_t k : {0u, 63u, 64u, 4'999u}) {
         const double at = turn.secondsOf(static_cast<double>(77 + k));
         const std::complex<double> expected =
-            1000.0 * std::polar(1.0, -2 * 3.141592653589793 * curve.turnsAt(at));
+            1000.0 * std::polar(1.0, -2 * 3.141592653589793 * curve.cyclesAt(at));
         EXPECT_LT(std::abs(std::complex<double>(once[k]) - expected), 0.1) << k;
     }
 }

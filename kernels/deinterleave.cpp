@@ -66,20 +66,15 @@ __attribute__((target("avx2,fma"))) void deinterleaveAvx2(const float* in, std::
 
 #endif
 
-std::vector<DeinterleaveVariant> available() {
-    std::vector<DeinterleaveVariant> variants = {{"plain", deinterleavePlain}};
-#ifdef CAPWAV_X86
-    if (hasAvx2Fma()) {
-        variants.push_back({"avx2-fma", deinterleaveAvx2});
-    }
-#endif
-    return variants;
-}
-
 }  // namespace
 
 std::span<const DeinterleaveVariant> deinterleaveVariants() {
-    static const std::vector<DeinterleaveVariant> variants = available();
+    static const std::vector<DeinterleaveVariant> variants = runnable<DeinterleaveKernel>({
+        {"plain", deinterleavePlain},
+#ifdef CAPWAV_X86
+        {"avx2-fma", deinterleaveAvx2, hasAvx2Fma},
+#endif
+    });
     return variants;
 }
 

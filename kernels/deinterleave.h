@@ -7,15 +7,14 @@
 #include <span>
 #include <string_view>
 
+#include "kernels/family.h"
+
 namespace kernels {
 
 using DeinterleaveKernel = void (*)(const float* in, std::size_t count, std::size_t m, float* rows,
                                     std::size_t stride);
 
-struct DeinterleaveVariant {
-    std::string_view name;
-    DeinterleaveKernel run;
-};
+using DeinterleaveVariant = Variant<DeinterleaveKernel>;
 
 std::span<const DeinterleaveVariant> deinterleaveVariants();  // the plain one first
 DeinterleaveKernel deinterleave();                            // the fastest, chosen once

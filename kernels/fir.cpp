@@ -113,23 +113,16 @@ __attribute__((target("avx2,fma"))) void firAvx2(const float* taps, const std::s
 
 #endif
 
-std::vector<FirVariant> available() {
-    std::vector<FirVariant> variants = {{"plain", firPlain}};
-#ifdef CAPWAV_X86
-    if (hasSse2()) {
-        variants.push_back({"sse2", firSse2});
-    }
-    if (hasAvx2Fma()) {
-        variants.push_back({"avx2-fma", firAvx2});
-    }
-#endif
-    return variants;
-}
-
 }  // namespace
 
 std::span<const FirVariant> firVariants() {
-    static const std::vector<FirVariant> variants = available();
+    static const std::vector<FirVariant> variants = runnable<FirKernel>({
+        {"plain", firPlain},
+#ifdef CAPWAV_X86
+        {"sse2", firSse2, hasSse2},
+        {"avx2-fma", firAvx2, hasAvx2Fma},
+#endif
+    });
     return variants;
 }
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "kernels/family.h"
+
 namespace kernels {
 
 // The vector variants read up to this many floats past the last sample a tap needs.
@@ -16,10 +18,7 @@ inline constexpr std::size_t FIR_PADDING = 32;
 using FirKernel = void (*)(const float* taps, const std::size_t* offsets, std::size_t tapCount,
                            const float* samples, float* out, std::size_t count);
 
-struct FirVariant {
-    std::string_view name;
-    FirKernel run;
-};
+using FirVariant = Variant<FirKernel>;
 
 // Those this processor runs, the plain one first.
 std::span<const FirVariant> firVariants();

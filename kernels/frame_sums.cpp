@@ -91,20 +91,15 @@ __attribute__((target("avx2,fma"))) void frameSumsAvx2(const std::int16_t* iq, s
 }
 #endif
 
-std::vector<FrameSumsVariant> available() {
-    std::vector<FrameSumsVariant> variants = {{"plain", frameSumsPlain}};
-#ifdef CAPWAV_X86
-    if (hasAvx2Fma()) {
-        variants.push_back({"avx2-fma", frameSumsAvx2});
-    }
-#endif
-    return variants;
-}
-
 }  // namespace
 
 std::span<const FrameSumsVariant> frameSumsVariants() {
-    static const std::vector<FrameSumsVariant> variants = available();
+    static const std::vector<FrameSumsVariant> variants = runnable<FrameSumsKernel>({
+        {"plain", frameSumsPlain},
+#ifdef CAPWAV_X86
+        {"avx2-fma", frameSumsAvx2, hasAvx2Fma},
+#endif
+    });
     return variants;
 }
 

@@ -7,14 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "kernels/family.h"
+
 namespace kernels {
 
 using FrameSumsKernel = void (*)(const std::int16_t* iq, std::size_t count, std::int64_t sums[4]);
 
-struct FrameSumsVariant {
-    std::string_view name;
-    FrameSumsKernel run;
-};
+using FrameSumsVariant = Variant<FrameSumsKernel>;
 
 std::span<const FrameSumsVariant> frameSumsVariants();  // the plain one first
 FrameSumsKernel frameSums();                            // the fastest, chosen once

@@ -14,15 +14,15 @@
 #include "kernels/fir.h"
 #include "kernels/frame_sums.h"
 #include "kernels/rotate.h"
+#include "kernels/shift.h"
 #include "kernels/to_s16.h"
-#include "kernels/turn.h"
 
 namespace kernels {
 namespace {
 
 TEST(Kernels, EachFamilyHasItsPlainVersionFirst) {
     EXPECT_EQ(firVariants().front().name, "plain");
-    EXPECT_EQ(rotateVariants().front().name, "plain");
+    EXPECT_EQ(shiftVariants().front().name, "plain");
     EXPECT_EQ(deinterleaveVariants().front().name, "plain");
     EXPECT_EQ(toS16Variants().front().name, "plain");
     EXPECT_EQ(fir(), firVariants().back().run);
@@ -71,9 +71,9 @@ TEST(Kernels, EachFirAgreesWithThePlainOne) {
     }
 }
 
-// Each turns every sample as the plain one does, to a float's rounding, wherever a call starts:
+// Each shifts every sample as the plain one does, to a float's rounding, wherever a call starts:
 // the samples of one call equal those of calls one sample apart.
-TEST(Kernels, EachRotateAgreesWithThePlainOneWhereverACallStarts) {
+TEST(Kernels, EachShiftAgreesWithThePlainOneWhereverACallStarts) {
     std::mt19937 random(4);
     std::uniform_int_distribution<int> value(-32768, 32767);
     std::uniform_real_distribution<double> angle(0, 6.283185307179586);
@@ -93,15 +93,14 @@ TEST(Kernels, EachRotateAgreesWithThePlainOneWhereverACallStarts) {
         const std::complex<double> a = anchor ? phasor : 1.0;
         for (std::size_t count : {1u, 7u, 8u, 9u, 100u}) {
             std::vector<float> plain(2 * count);
-            rotateVariants().front().run(iq.data(), count, anchor, table.data(), plain.data(), 0,
-                                         0);
+            shiftVariants().front().run(iq.data(), count, anchor, table.data(), plain.data(), 0, 0);
             for (std::size_t i = 0; i < count; ++i) {
                 std::complex<double> exact = std::complex<double>(iq[2 * i], iq[2 * i + 1]) * a *
                                              std::complex<double>(table[2 * i], table[2 * i + 1]);
                 ASSERT_NEAR(plain[2 * i], exact.real(), 0.02) << i;
                 ASSERT_NEAR(plain[2 * i + 1], exact.imag(), 0.02) << i;
             }
-            for (const RotateVariant& variant : rotateVariants()) {
+            for (const ShiftVariant& variant : shiftVariants()) {
                 SCOPED_TRACE(std::string(variant.name) + ": " + std::to_string(count) + " samples" +
                              (anchor ? "" : ", no anchor"));
                 std::vector<float> fast(2 * count);
@@ -248,10 +247,10 @@ TEST(Kernels, EachFrameSumsIsExact) {
     }
 }
 
-// Every turn variant gives the plain one's bits, lanes and samples, for counts around the
+// Every rotate variant gives the plain one's bits, lanes and samples, for counts around the
 // groups of eight.
-TEST(Kernels, EachTurnGivesThePlainOnesBits) {
-    EXPECT_EQ(turnVariants().front().name, "plain");
+TEST(Kernels, EachRotateGivesThePlainOnesBits) {
+    EXPECT_EQ(rotateVariants().front().name, "plain");
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-30000, 30000);
     std::vector<float> samples(2 * 300);
@@ -268,8 +267,8 @@ TEST(Kernels, EachTurnGivesThePlainOnesBits) {
         std::vector<float> plain = samples;
         float plainLanes[16];
         std::copy(start, start + 16, plainLanes);
-        turnVariants().front().run(plain.data(), count, plainLanes, step);
-        for (const TurnVariant& variant : turnVariants()) {
+        rotateVariants().front().run(plain.data(), count, plainLanes, step);
+        for (const RotateVariant& variant : rotateVariants()) {
             SCOPED_TRACE(std::string(variant.name) + ", " + std::to_string(count));
             std::vector<float> turned = samples;
             float lanes[16];

@@ -1,27 +1,21 @@
-// 16-bit I/Q samples turned by phasors, the frequency shift's inner loop:
-// (iq[2i] + j iq[2i + 1]) × anchor × table[i] for i < count, the anchor (a block's exact phasor)
-// times an entry of a table, or the entry alone where `anchor` is null. Complex numbers as
-// (re, im) floats, sample i the (first + i)th of `out`: with `stride` 0 one after another;
-// otherwise dealt to two rows `stride` complex apart, the kth to row k mod 2, place k div 2 (a
-// first stage of two phases, fed directly). A sample's value does not depend on where a call
-// starts.
+// Complex samples turned by phasors that step on: sample k (of `count`, interleaved re, im) times
+// lane k mod 8, each lane times `step` after every eight samples. The lanes (8 complex, re, im)
+// are where the caller starts them; they are left where they end. Floats; every variant does the
+// plain one's products and sums in the same order, so all give the same bits.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "kernels/family.h"
+
 namespace kernels {
 
-using RotateKernel = void (*)(const std::int16_t* iq, std::size_t count, const float anchor[2],
-                              const float* table, float* out, std::size_t stride,
-                              std::size_t first);
+using RotateKernel = void (*)(float* samples, std::size_t count, float lanes[16],
+                              const float step[2]);
 
-struct RotateVariant {
-    std::string_view name;
-    RotateKernel run;
-};
+using RotateVariant = Variant<RotateKernel>;
 
 std::span<const RotateVariant> rotateVariants();  // the plain one first
 RotateKernel rotate();                            // the fastest, chosen once

@@ -106,23 +106,16 @@ __attribute__((target("avx2,fma"))) std::uint64_t toS16Avx2(const float* in, std
 
 #endif
 
-std::vector<ToS16Variant> available() {
-    std::vector<ToS16Variant> variants = {{"plain", toS16Plain}};
-#ifdef CAPWAV_X86
-    if (hasSse2()) {
-        variants.push_back({"sse2", toS16Sse2});
-    }
-    if (hasAvx2Fma()) {
-        variants.push_back({"avx2-fma", toS16Avx2});
-    }
-#endif
-    return variants;
-}
-
 }  // namespace
 
 std::span<const ToS16Variant> toS16Variants() {
-    static const std::vector<ToS16Variant> variants = available();
+    static const std::vector<ToS16Variant> variants = runnable<ToS16Kernel>({
+        {"plain", toS16Plain},
+#ifdef CAPWAV_X86
+        {"sse2", toS16Sse2, hasSse2},
+        {"avx2-fma", toS16Avx2, hasAvx2Fma},
+#endif
+    });
     return variants;
 }
 

@@ -8,15 +8,14 @@
 #include <span>
 #include <string_view>
 
+#include "kernels/family.h"
+
 namespace kernels {
 
 using ToS16Kernel = std::uint64_t (*)(const float* in, std::size_t count, float gain,
                                       std::int16_t* out);
 
-struct ToS16Variant {
-    std::string_view name;
-    ToS16Kernel run;
-};
+using ToS16Variant = Variant<ToS16Kernel>;
 
 std::span<const ToS16Variant> toS16Variants();  // the plain one first
 ToS16Kernel toS16();                            // the fastest, chosen once

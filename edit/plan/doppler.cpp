@@ -185,7 +185,8 @@ platform::Expected<std::vector<ChannelDoppler>, std::string> planDoppler(
         }
         auto points = std::make_shared<const dsp::DopplerCurve>(GRID, std::move(curve));
         ChannelDoppler channel;
-        channel.turn = std::make_shared<const dsp::DopplerTurn>(points, zeroUtc - grid.base, rate);
+        channel.rotation =
+            std::make_shared<const dsp::DopplerRotation>(points, zeroUtc - grid.base, rate);
         channel.note = ", Doppler from ";
         channel.note += shift->from + ": " + signedHertz(least) + " to " + signedHertz(most) +
                         " Hz" + shift->age;

@@ -133,7 +133,7 @@ platform::Expected<std::uint32_t, Refusal> outputRateOf(const Input& input,
     return options.rate.value_or(allowedRates(rate, width).back());
 }
 
-// --doppler's turn and note for each channel, sent at the recording's centre + its offset.
+// --doppler's rotation and note for each channel, sent at the recording's centre + its offset.
 platform::Expected<void, Refusal> planChannelsDoppler(const Input& input,
                                                       const DopplerOptions& options,
                                                       std::uint32_t centre, ExtractPlan& plan) {
@@ -156,7 +156,7 @@ platform::Expected<void, Refusal> planChannelsDoppler(const Input& input,
         return platform::unexpected(Refusal{doppler.error()});
     }
     for (const ChannelDoppler& channel : *doppler) {
-        plan.turns.push_back(channel.turn);
+        plan.rotations.push_back(channel.rotation);
         plan.dopplerNotes.push_back(channel.note);
     }
     return {};

@@ -45,11 +45,12 @@ struct ExtractPlan {
     std::uint64_t outputFrames = 0;  // ceil(spanFrames × output rate ÷ input rate)
     bool dc = false;
     bool swapIq = false;
-    std::vector<std::shared_ptr<const dsp::DopplerTurn>> turns;  // each channel's, with --doppler
-    std::vector<std::string> dopplerNotes;                       // and what its line says of it
-    std::vector<double> gains;                                   // each channel's, as a factor
-    bool gainAuto = false;              // the gains are to be found by a first pass
-    std::vector<std::int64_t> offsets;  // each channel's, from the recording's centre
+    std::vector<std::shared_ptr<const dsp::DopplerRotation>>
+        rotations;                          // each channel's, with --doppler
+    std::vector<std::string> dopplerNotes;  // and what its line says of it
+    std::vector<double> gains;              // each channel's, as a factor
+    bool gainAuto = false;                  // the gains are to be found by a first pass
+    std::vector<std::int64_t> offsets;      // each channel's, from the recording's centre
     // Each channel's output: name, header, times; its one range is the channel's samples, input
     // 1 + k of the run (input 0 being the recording).
     Plan outputs;

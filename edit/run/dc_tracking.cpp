@@ -34,8 +34,8 @@ dsp::DcOffset::Blocks DcTracking::blocksFor(std::int64_t first, std::int64_t las
     return {low, std::clamp<std::int64_t>(need.last, low, blocks)};
 }
 
-void DcTracking::sumTurn(const std::int16_t* raw, std::int64_t rawFirst, std::int64_t from,
-                         std::int64_t to, Parts& parts) const {
+void DcTracking::sumShare(const std::int16_t* raw, std::int64_t rawFirst, std::int64_t from,
+                          std::int64_t to, Parts& parts) const {
     for (std::int64_t f = from; f < to;) {
         const std::int64_t b = f / length_;
         const std::int64_t end = std::min(to, (b + 1) * length_);
@@ -50,8 +50,8 @@ void DcTracking::sumTurn(const std::int16_t* raw, std::int64_t rawFirst, std::in
     }
 }
 
-void DcTracking::add(const std::vector<Parts>& turns) {
-    for (const Parts& parts : turns) {
+void DcTracking::add(const std::vector<Parts>& shares) {
+    for (const Parts& parts : shares) {
         for (const auto& [b, part] : parts) {
             if (b < first_) {
                 continue;  // before any block still needed
@@ -81,7 +81,7 @@ std::vector<std::int64_t> DcTracking::blocksToSum(std::int64_t first, std::int64
     if (first_ + static_cast<std::int64_t>(sums_.size()) < need.last) {
         sums_.resize(static_cast<std::size_t>(need.last - first_));
     }
-    // A block not all of whose frames the turns read (at the span's edges, or past the filters'
+    // A block not all of whose frames the shares read (at the span's edges, or past the filters'
     // reach) is summed again from the recording, whole.
     std::vector<std::int64_t> again;
     for (std::int64_t b = need.first; b < need.last; ++b) {

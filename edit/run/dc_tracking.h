@@ -1,5 +1,5 @@
 // --dc as an extraction runs: the sums of the recording's blocks of 1/400 s, gathered from what the
-// filters' turns read, the offset they give over the outputs a block needs, and what that offset
+// filters' shares read, the offset they give over the outputs a block needs, and what that offset
 // makes of each channel through its shift and filters, taken out of its outputs.
 #pragma once
 
@@ -25,16 +25,17 @@ class DcTracking {
     // The offset's blocks that outputs [first, last) need, within the recording.
     dsp::DcOffset::Blocks blocksFor(std::int64_t first, std::int64_t last) const;
 
-    // A turn's sums of the recording's frames [from, to), read into `raw` from frame `rawFirst`,
+    // A share's sums of the recording's frames [from, to), read into `raw` from frame `rawFirst`,
     // by the blocks they fall in, each counted from its block's first frame.
     using Parts = std::vector<std::pair<std::int64_t, dsp::BlockSums>>;
-    void sumTurn(const std::int16_t* raw, std::int64_t rawFirst, std::int64_t from, std::int64_t to,
-                 Parts& parts) const;
-    // The turns' sums added to their blocks, in the turns' order: the same for every thread count.
-    void add(const std::vector<Parts>& turns);
+    void sumShare(const std::int16_t* raw, std::int64_t rawFirst, std::int64_t from,
+                  std::int64_t to, Parts& parts) const;
+    // The shares' sums added to their blocks, in the shares' order: the same for every thread
+    // count.
+    void add(const std::vector<Parts>& shares);
 
     // Outputs [first, last) are next: the blocks before those they need are let go, and the ones
-    // they need that the turns did not sum whole are named, to be summed again.
+    // they need that the shares did not sum whole are named, to be summed again.
     std::vector<std::int64_t> blocksToSum(std::int64_t first, std::int64_t last);
     // Block `block` summed whole.
     void setSums(std::int64_t block, const dsp::BlockSums& sums);

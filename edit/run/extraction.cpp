@@ -15,12 +15,12 @@
 namespace edit {
 namespace {
 
-// A block is shared out among the threads, each of which reads and filters its part in turns of
-// TURN_INPUT_FRAMES, so that a thread's memory stays small and the same whatever the block. A
+// A block is shared out among the threads, each of which reads and filters its part in shares of
+// SHARE_INPUT_FRAMES, so that a thread's memory stays small and the same whatever the block. A
 // block is large, so that the threads seldom wait on each other; its outputs are few.
 constexpr std::uint64_t BLOCK_INPUT_FRAMES = 16 * 1024 * 1024;
 constexpr std::uint64_t BLOCK_OUTPUT_FRAMES = 256 * 1024;
-constexpr std::uint64_t TURN_INPUT_FRAMES = 32 * 1024;
+constexpr std::uint64_t SHARE_INPUT_FRAMES = 32 * 1024;
 
 }  // namespace
 
@@ -37,8 +37,8 @@ Extraction::Extraction(platform::Source& recording, const wav::Recording& loaded
     blockFrames_ = std::clamp<std::uint64_t>(
         static_cast<std::uint64_t>(static_cast<double>(BLOCK_INPUT_FRAMES) / perOutput), 1,
         BLOCK_OUTPUT_FRAMES);
-    turnFrames_ = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(static_cast<double>(TURN_INPUT_FRAMES) / perOutput));
+    shareFrames_ = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(static_cast<double>(SHARE_INPUT_FRAMES) / perOutput));
     // The outputs whose inputs all lie within the recording: those from the first whose inputs
     // begin at its first frame or later, to the first whose inputs reach past its end.
     const auto first = static_cast<std::int64_t>(plan.first);
@@ -216,7 +216,7 @@ platform::Status Extraction::findDc(std::int64_t first, std::int64_t last) {
 void Extraction::make(Block& block) {
     block.status = {};
     if (!plan_.dc && giving_ == Giving::samples) {
-        // Nothing waits for later blocks: each turn finishes its outputs while they are at hand.
+        // Nothing waits for later blocks: each share finishes its outputs while they are at hand.
         Filtered only;
         only.first = block.first;
         only.last = block.last;
@@ -227,7 +227,7 @@ void Extraction::make(Block& block) {
         return;
     }
     // With --dc, the offset at an output needs the sums of frames some way past it: the filtering
-    // runs on past the block until its turns have summed them (or there is nothing more).
+    // runs on past the block until its shares have summed them (or there is nothing more).
     std::int64_t needed = 0;
     if (plan_.dc) {
         const std::int64_t length = dc_->blockLength();
@@ -274,24 +274,25 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
             values.resize(static_cast<std::size_t>(k1 - k0));
         }
     }
-    const std::int64_t turn = turnFrames_;
-    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
+    const std::int64_t share = shareFrames_;
+    const auto shares = static_cast<std::size_t>((k1 - k0 + share - 1) / share);
     std::vector<platform::Status> failed(threads_);
-    // With --dc, each turn's sums of the frames it stands for, [frameOf(q0), frameOf(q1)), by
+    // With --dc, each share's sums of the frames it stands for, [frameOf(q0), frameOf(q1)), by
     // the offset's blocks they fall in.
-    std::vector<DcTracking::Parts> sums(plan_.dc ? turns : 0);
+    std::vector<DcTracking::Parts> sums(plan_.dc ? shares : 0);
     const auto frames = static_cast<std::int64_t>(recordingFrames_);
     const auto base = static_cast<std::int64_t>(plan_.first);
-    // The block's turns go to whichever thread is free, so that a thread started late or slowed
-    // by another program does not hold the others up. A turn is read and filtered with the real
+    // The block's shares go to whichever thread is free, so that a thread started late or slowed
+    // by another program does not hold the others up. A share is read and filtered with the real
     // samples before it as the filters' history; where it begins depends on the block alone.
-    std::atomic<std::int64_t> nextTurn{k0};
+    std::atomic<std::int64_t> nextShare{k0};
     std::function<void(unsigned)> work = [&](unsigned t) {
         Worker& worker = *workers_[t];
         std::vector<std::int16_t>& raw = worker.raw;
-        for (std::int64_t q0 = nextTurn.fetch_add(turn); q0 < k1; q0 = nextTurn.fetch_add(turn)) {
-            std::int64_t q1 = std::min(k1, q0 + turn);
-            const auto index = static_cast<std::size_t>((q0 - k0) / turn);
+        for (std::int64_t q0 = nextShare.fetch_add(share); q0 < k1;
+             q0 = nextShare.fetch_add(share)) {
+            std::int64_t q1 = std::min(k1, q0 + share);
+            const auto index = static_cast<std::size_t>((q0 - k0) / share);
             dsp::SampleRange need = dsp::inputFor(plan_.filter, q0, q1);
             if (platform::Status read = readFrames(need.first, need.last, raw); !read) {
                 failed[t] = read;
@@ -299,22 +300,22 @@ platform::Status Extraction::filter(Filtered& block, Block* finished) {
             }
             for (std::size_t c = 0; c < channels; ++c) {
                 worker.chain.run(shifts_[c], raw.data(), q0, q1, worker.out, base,
-                                 plan_.turns.empty() ? nullptr : plan_.turns[c].get());
+                                 plan_.rotations.empty() ? nullptr : plan_.rotations[c].get());
                 if (finished) {
-                    finishTurn(c, k0, q0, worker.out.data(), worker.out.size(), *finished, worker,
-                               tallies_[index * channels + c]);
+                    finishShare(c, k0, q0, worker.out.data(), worker.out.size(), *finished, worker,
+                                tallies_[index * channels + c]);
                 } else {
                     std::copy(worker.out.begin(), worker.out.end(),
                               block.values[c].begin() + (q0 - k0));
                 }
             }
             if (plan_.dc) {
-                // The frames this turn stands for that it read, within the recording.
+                // The frames this share stands for that it read, within the recording.
                 const std::int64_t from =
                     std::max({frameOf(q0), need.first + base, std::int64_t{0}});
                 const std::int64_t to =
                     std::max(from, std::min({frameOf(q1), need.last + base, frames}));
-                dc_->sumTurn(raw.data(), base + need.first, from, to, sums[index]);
+                dc_->sumShare(raw.data(), base + need.first, from, to, sums[index]);
             }
         }
     };

@@ -13,8 +13,8 @@
 #include "dsp/channel.h"
 #include "dsp/dc_offset.h"
 #include "dsp/shift.h"
-#include "edit/run/dc_tracking.h"
 #include "edit/plan/extract.h"
+#include "edit/run/dc_tracking.h"
 #include "edit/run/thread_crew.h"
 #include "platform/file.h"
 #include "wav/recording.h"
@@ -90,13 +90,13 @@ class Extraction {
     // `block` made on every thread: filtered (with --dc, on past it as far as its offset needs),
     // then finished.
     void make(Block& block);
-    // The outputs `block` names, filtered on every thread, each turn's finished into `finished`
-    // where it is given (and the values kept in `block` where not); with --dc, each turn adds the
+    // The outputs `block` names, filtered on every thread, each share's finished into `finished`
+    // where it is given (and the values kept in `block` where not); with --dc, each share adds the
     // sums of the recording's frames it stands for to the offset's blocks.
     platform::Status filter(Filtered& block, Block* finished);
     // Gain, DC offset, level and rounding, on every thread.
     void finish(Filtered& filtered, Block& block);
-    // What a turn's finishing leaves of one channel, added up in the turns' order after.
+    // What a share's finishing leaves of one channel, added up in the shares' order after.
     struct Tally {
         std::uint64_t clipped = 0;
         double peak = 0;
@@ -104,13 +104,13 @@ class Extraction {
         double written = 0;
     };
     struct Worker;
-    // Room for outputs [first, last) in `block`, and a tally for each turn and channel.
+    // Room for outputs [first, last) in `block`, and a tally for each share and channel.
     void prepare(Block& block, std::int64_t first, std::int64_t last);
     // Channel c's `count` outputs from q0 (of the block from blockFirst): the DC offset taken
     // out, the gain, the rounding into `block`, the level into `tally`.
-    void finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
-                    std::complex<float>* out, std::size_t count, Block& block, Worker& worker,
-                    Tally& tally) const;
+    void finishShare(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
+                     std::complex<float>* out, std::size_t count, Block& block, Worker& worker,
+                     Tally& tally) const;
     // The tallies into the block's counts and levels.
     void total(Block& block) const;
     // Frames [first, last) from the span's first, zeros outside the recording, into `raw`; I and
@@ -119,7 +119,7 @@ class Extraction {
                                 std::vector<std::int16_t>& raw);
     // The recording's frame of output k's time (its whole frames).
     std::int64_t frameOf(std::int64_t k) const;
-    // The DC offset over outputs [first, last): the sums the filters' turns did not complete
+    // The DC offset over outputs [first, last): the sums the filters' shares did not complete
     // (where their reads did not reach) are read again, on every thread.
     platform::Status findDc(std::int64_t first, std::int64_t last);
 
@@ -129,7 +129,7 @@ class Extraction {
     std::uint64_t recordingFrames_;
     unsigned threads_;
     std::uint64_t blockFrames_;       // output frames a block
-    std::int64_t turnFrames_;         // and a thread's turn
+    std::int64_t shareFrames_;        // and a thread's share
     bool measuring_ = false;          // a first pass: levels only, no samples made
     std::int64_t measuredFirst_ = 0;  // the outputs [first, last) whose level counts
     std::int64_t measuredLast_ = 0;

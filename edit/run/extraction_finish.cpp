@@ -1,5 +1,5 @@
 // An extraction's outputs finished once filtered: the DC offset taken out, the gain, the level,
-// the rounding to 16 bits, each turn's tally added up in the turns' order.
+// the rounding to 16 bits, each share's tally added up in the shares' order.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,13 +15,13 @@ void Extraction::prepare(Block& block, std::int64_t first, std::int64_t last) {
         // A pass that only measures makes no samples, and keeps no room for them.
         made.resize(measuring_ ? 0 : static_cast<std::size_t>(2 * (last - first)));
     }
-    const auto turns = static_cast<std::size_t>((last - first + turnFrames_ - 1) / turnFrames_);
-    tallies_.assign(turns * plan_.offsets.size(), {});
+    const auto shares = static_cast<std::size_t>((last - first + shareFrames_ - 1) / shareFrames_);
+    tallies_.assign(shares * plan_.offsets.size(), {});
 }
 
-void Extraction::finishTurn(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
-                            std::complex<float>* out, std::size_t count, Block& block,
-                            Worker& worker, Tally& tally) const {
+void Extraction::finishShare(std::size_t c, std::int64_t blockFirst, std::int64_t q0,
+                             std::complex<float>* out, std::size_t count, Block& block,
+                             Worker& worker, Tally& tally) const {
     if (plan_.dc) {
         dc_->takeOut(c, shifts_[c], q0, out, count);
     }
@@ -59,7 +59,7 @@ void Extraction::total(Block& block) const {
     block.peak.assign(channels, 0);
     block.squares.assign(channels, 0);
     block.written.assign(channels, 0);
-    // Each turn's level apart, summed in the turns' order: the same for every thread count.
+    // Each share's level apart, summed in the shares' order: the same for every thread count.
     for (std::size_t i = 0; i < tallies_.size(); ++i) {
         const std::size_t c = i % channels;
         block.clipped[c] += tallies_[i].clipped;
@@ -82,19 +82,19 @@ void Extraction::finish(Filtered& filtered, Block& block) {
         return;
     }
     prepare(block, k0, k1);
-    const std::int64_t turn = turnFrames_;
-    const auto turns = static_cast<std::size_t>((k1 - k0 + turn - 1) / turn);
-    std::atomic<std::size_t> nextTurn{0};
+    const std::int64_t share = shareFrames_;
+    const auto shares = static_cast<std::size_t>((k1 - k0 + share - 1) / share);
+    std::atomic<std::size_t> nextShare{0};
     std::function<void(unsigned)> work = [&](unsigned t) {
         Worker& worker = *workers_[t];
-        for (std::size_t index = nextTurn.fetch_add(1); index < turns;
-             index = nextTurn.fetch_add(1)) {
-            const std::int64_t q0 = k0 + static_cast<std::int64_t>(index) * turn;
-            const std::int64_t q1 = std::min(k1, q0 + turn);
+        for (std::size_t index = nextShare.fetch_add(1); index < shares;
+             index = nextShare.fetch_add(1)) {
+            const std::int64_t q0 = k0 + static_cast<std::int64_t>(index) * share;
+            const std::int64_t q1 = std::min(k1, q0 + share);
             for (std::size_t c = 0; c < channels; ++c) {
-                finishTurn(c, k0, q0, filtered.values[c].data() + (q0 - k0),
-                           static_cast<std::size_t>(q1 - q0), block, worker,
-                           tallies_[index * channels + c]);
+                finishShare(c, k0, q0, filtered.values[c].data() + (q0 - k0),
+                            static_cast<std::size_t>(q1 - q0), block, worker,
+                            tallies_[index * channels + c]);
             }
         }
     };

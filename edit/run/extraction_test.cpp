@@ -21,11 +21,11 @@
 namespace edit {
 namespace {
 
-// Two channels read side by side a turn at a time, as the executor reads them, over eight blocks'
-// worth of output: what they hold stays within two blocks and a turn each, and a channel given up
+// Two channels read side by side a share at a time, as the executor reads them, over eight blocks'
+// worth of output: what they hold stays within two blocks and a share each, and a channel given up
 // holds nothing while the other goes on to its end.
-// Eight blocks at a decimation of 80, each 16 Mi input frames: not a whole number of turns, so that
-// a channel is seldom read to its end just as a block comes.
+// Eight blocks at a decimation of 80, each 16 Mi input frames: not a whole number of shares, so
+// that a channel is seldom read to its end just as a block comes.
 constexpr std::uint64_t FRAMES = 8 * 209'715 * 80;
 
 // Two channels of 20 kHz, at the centre and 250 kHz above it.
@@ -39,7 +39,7 @@ ExtractPlan twoChannels(const wav::Recording& recording) {
 }
 
 TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
-    constexpr std::size_t TURN = 256 * 1024;
+    constexpr std::size_t SHARE = 256 * 1024;
     for (bool giveUp : {false, true}) {
         SCOPED_TRACE(giveUp ? "the second channel given up" : "both read");
         testing_support::MemorySource file(testing_support::recorderHeader(0), 44 + 4 * FRAMES);
@@ -49,9 +49,9 @@ TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
         ASSERT_EQ(plan.filter.decimation(), 80u);
         Extraction extraction(file, loaded.recording, plan, 4);
         ASSERT_EQ(extraction.blockFrames(), 209'715u);
-        const std::uint64_t bound = 2 * (2 * extraction.blockFrames() * 4 + TURN);
+        const std::uint64_t bound = 2 * (2 * extraction.blockFrames() * 4 + SHARE);
 
-        std::vector<std::byte> buffer(TURN);
+        std::vector<std::byte> buffer(SHARE);
         std::vector<std::uint64_t> got(2, 0);
         std::vector<bool> reading = {true, true};
         std::uint64_t most = 0;
@@ -61,10 +61,10 @@ TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
                 reading[1] = false;
             }
             for (std::size_t k = 0; k < 2; ++k) {
-                for (std::size_t turn = 0; reading[k] && turn < TURN;) {
-                    auto read = extraction.channel(k).read(std::span{buffer}.subspan(turn));
+                for (std::size_t share = 0; reading[k] && share < SHARE;) {
+                    auto read = extraction.channel(k).read(std::span{buffer}.subspan(share));
                     ASSERT_TRUE(read);
-                    turn += *read;
+                    share += *read;
                     got[k] += *read;
                     reading[k] = *read > 0;
                     most = std::max(most, extraction.held());
@@ -74,7 +74,7 @@ TEST(Extraction, ChannelsHoldWhatIsNotYetReadAndNoMore) {
         EXPECT_LE(most, bound) << "held at most " << most << " bytes";
         EXPECT_EQ(got[0], plan.outputFrames * 4);
         if (giveUp) {
-            EXPECT_EQ(got[1], 2 * TURN);
+            EXPECT_EQ(got[1], 2 * SHARE);
         } else {
             EXPECT_EQ(got[1], plan.outputFrames * 4);
         }
@@ -128,14 +128,14 @@ TEST(Extraction, AChannelWhoseOutputFailsHoldsNothingMore) {
             [&](std::uint64_t, std::uint64_t) { most = std::max(most, extraction.held()); });
         EXPECT_NE(written[0].outcome, wav::WriteOutcome::written);
         EXPECT_EQ(written[1].outcome, wav::WriteOutcome::written);
-        // The other channel's two blocks and a turn, and a block more at the most.
+        // The other channel's two blocks and a share, and a block more at the most.
         const std::uint64_t bound = 3 * extraction.blockFrames() * 4 + 2 * 256 * 1024;
         EXPECT_LE(most, bound) << "held at most " << most << " bytes";
     }
 }
 
 // A recording in memory whose first reads wait until `threads` threads are reading it, so that
-// every thread of the crew takes a turn of the first block, however the system schedules them.
+// every thread of the crew takes a share of the first block, however the system schedules them.
 class SharedOut final : public platform::Source {
   public:
     SharedOut(std::string bytes, unsigned threads) : file_(std::move(bytes)), threads_(threads) {}
@@ -177,9 +177,9 @@ class SharedOut final : public platform::Source {
 };
 
 // The values limited to 16 bits are counted on every thread: the count is that of the output's
-// values at the ends of the range, with every one of four threads having taken turns.
+// values at the ends of the range, with every one of four threads having taken shares.
 TEST(Extraction, ClippedValuesOfEveryThreadAreCounted) {
-    constexpr std::uint64_t LOUD = 1'000'000;  // some thirty turns, one block
+    constexpr std::uint64_t LOUD = 1'000'000;  // some thirty shares, one block
     std::string bytes = testing_support::recorderHeader(4 * LOUD);
     for (std::uint64_t n = 0; n < LOUD; ++n) {
         const double t = static_cast<double>(n) / 2'000'000;
@@ -214,7 +214,7 @@ TEST(Extraction, ClippedValuesOfEveryThreadAreCounted) {
             atTheEnds += value == 32767 || value == -32768 ? 1 : 0;
         }
     }
-    EXPECT_TRUE(file.allRead()) << "the four threads did not all take turns";
+    EXPECT_TRUE(file.allRead()) << "the four threads did not all take shares";
     EXPECT_GT(atTheEnds, 0u);
     EXPECT_EQ(extraction.clipped(0), atTheEnds);
 }
