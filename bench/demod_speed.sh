@@ -20,28 +20,9 @@
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/lib.sh"
 
-build=$(realpath "${1:-build/default}")
-edit="$build/capwav-edit"
-runs=${RUNS:-5}
-python=${PYTHON:-/usr/bin/python3}  # Debian's, which has NumPy and GNU Radio
-dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-demod-bench.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+bench_setup demod "${1:-}"
 
-"$python" - <<'PY'
-import numpy as np
-rate, frames, step = 2_400_000, 1 << 28, 1 << 22
-rng = np.random.default_rng(1)
-with open("fm.raw", "wb") as out:
-    for first in range(0, frames, step):
-        n = np.arange(first, first + step, dtype=np.float64)
-        phase = 2 * np.pi * 300_000 * n / rate + 3.0 * np.sin(2 * np.pi * 1000 * n / rate)
-        z = 8000 * np.exp(1j * phase) + 300 * (rng.standard_normal(step) + 1j * rng.standard_normal(step))
-        iq = np.empty(2 * step, dtype="<i2")
-        iq[0::2] = np.round(z.real)
-        iq[1::2] = np.round(z.imag)
-        out.write(iq.tobytes())
-PY
+"$python" "$signal" fm.raw --rate 2400000 --fm 300000:3:1000 --noise 300
 "$edit" import fm.raw --freq 137.5M --rate 2.4M --start 2026-12-24T08:00:00Z -o fm.wav > /dev/null
 rm fm.raw
 cat fm.wav > /dev/null

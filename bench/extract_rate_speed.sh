@@ -23,31 +23,14 @@
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/lib.sh"
 
-build=$(realpath "${1:-build/default}")
-edit="$build/capwav-edit"
-runs=${RUNS:-5}
-python=${PYTHON:-/usr/bin/python3}  # Debian's, which has NumPy and GNU Radio
-dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-rate-bench.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+bench_setup rate "${1:-}"
 
 # 2^28 frames each: a tone 3 kHz and one 30 kHz above the channel at +300 kHz, a DC offset, and
 # noise.
-"$python" - <<'PY'
-import numpy as np
-for name, rate in (("rtl", 2_048_000), ("sdr", 2_400_000)):
-    frames, step = 1 << 28, 1 << 22
-    rng = np.random.default_rng(1)
-    with open(name + ".raw", "wb") as out:
-        for first in range(0, frames, step):
-            n = np.arange(first, first + step, dtype=np.float64)
-            z = 8000 * np.exp(2j * np.pi * 303_000 * n / rate) + 8000 * np.exp(2j * np.pi * 330_000 * n / rate)
-            z += 300 * (rng.standard_normal(step) + 1j * rng.standard_normal(step)) + (900 - 400j)
-            iq = np.empty(2 * step, dtype="<i2")
-            iq[0::2] = np.round(z.real)
-            iq[1::2] = np.round(z.imag)
-            out.write(iq.tobytes())
-PY
+for spec in rtl:2048000 sdr:2400000; do
+  "$python" "$signal" "${spec%%:*}.raw" --rate "${spec#*:}" --tone 303000:8000 --tone 330000:8000 \
+    --noise 300 --dc 900:-400
+done
 "$edit" import rtl.raw --freq 137.5M --rate 2.048M --start 2026-12-24T08:00:00Z -o rtl.wav > /dev/null
 "$edit" import sdr.raw --freq 137.5M --rate 2.4M --start 2026-12-24T08:00:00Z -o sdr.wav > /dev/null
 rm rtl.raw sdr.raw

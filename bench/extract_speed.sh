@@ -18,29 +18,10 @@
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/lib.sh"
 
-build=$(realpath "${1:-build/default}")
-edit="$build/capwav-edit"
-runs=${RUNS:-5}
-python=${PYTHON:-/usr/bin/python3}  # Debian's, which has NumPy and GNU Radio
-dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-extract-bench.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+bench_setup extract "${1:-}"
 
 # 2^28 frames: a tone at +412.5 kHz + 3 kHz, one at +412.5 kHz + 30 kHz, and noise.
-"$python" - <<'PY'
-import numpy as np
-rate, frames, step = 2_400_000, 1 << 28, 1 << 22
-rng = np.random.default_rng(1)
-with open("band.raw", "wb") as out:
-    for first in range(0, frames, step):
-        n = np.arange(first, first + step, dtype=np.float64)
-        z = 8000 * np.exp(2j * np.pi * 415_500 * n / rate) + 8000 * np.exp(2j * np.pi * 442_500 * n / rate)
-        z += 300 * (rng.standard_normal(step) + 1j * rng.standard_normal(step))
-        iq = np.empty(2 * step, dtype="<i2")
-        iq[0::2] = np.round(z.real)
-        iq[1::2] = np.round(z.imag)
-        out.write(iq.tobytes())
-PY
+"$python" "$signal" band.raw --rate 2400000 --tone 415500:8000 --tone 442500:8000 --noise 300
 "$edit" import band.raw --freq 137.5M --rate 2.4M --start 2026-12-24T08:00:00Z -o band.wav > /dev/null
 rm band.raw
 cat band.wav > /dev/null

@@ -1,6 +1,20 @@
 # What the bench scripts share: source it. Paired runs of a baseline and one of our programs, each
 # timed by GNU time (Debian package "time"), and their medians.
 
+# bench_setup NAME [BUILD]: what a bench of capwav-edit starts from: the build's capwav-edit as
+# $edit, RUNS (default 5) pairs as $runs, Debian's Python (with NumPy and GNU Radio) as $python,
+# the benches' signal maker as $signal, and a scratch folder, entered, that goes at the end.
+bench_setup() {
+  build=$(realpath "${2:-build/default}")
+  edit="$build/capwav-edit"
+  runs=${RUNS:-5}
+  python=${PYTHON:-/usr/bin/python3}
+  signal="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/signal.py"
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/capwav-$1-bench.XXXXXX")
+  trap 'rm -rf "$dir"' EXIT
+  cd "$dir"
+}
+
 # timed OUTFILE COMMAND...: wall seconds (to the microsecond: GNU time's hundredths are too coarse
 # for short runs), user and system seconds and peak KiB into OUTFILE, one line.
 timed() {
