@@ -89,16 +89,7 @@ for i in $(seq "$runs"); do
 done
 
 # Each 48 kHz output's tone at +3 kHz and the folded one at -18 kHz, in dB below it.
-"$python" - r48.out.wav gr.out <<'PY' > rejection
-import sys, numpy as np
-for path, skip in ((sys.argv[1], 218), (sys.argv[2], 0)):
-    iq = np.fromfile(path, dtype="<i2", offset=skip).astype(np.float64)
-    z = (iq[0::2] + 1j * iq[1::2])[4800:-4800]
-    k = np.arange(len(z))
-    level = lambda f: abs(np.sum(z * np.exp(-2j * np.pi * f * k / 48_000))) / len(z)
-    print(f"{path}: tone {level(3000):.1f}, folded {level(-18_000):.4f}, "
-          f"rejection {20 * np.log10(level(3000) / max(level(-18_000), 1e-9)):.1f} dB")
-PY
+"$python" "$(dirname "$signal")/rejection.py" r48.out.wav gr.out > rejection
 
 echo "${runs} paired runs, $(nproc) cores, $(date -u +%F), all --threads 1"
 awk '
