@@ -1,9 +1,13 @@
 #include "info/run_info.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
 #include "info/describe.h"
+#include "info/levels.h"
 #include "info/mend.h"
 #include "info/sigmf.h"
 #include "info/waterfall.h"
@@ -19,12 +23,15 @@ namespace info {
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE...";
+    "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] "
+    "FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
     "  --sigmf      also write NAME.sigmf-meta beside each file, for SigMF tools\n"
     "  --waterfall  also draw NAME.png beside each file: its spectrum over time\n"
+    "  --levels     also read every sample: peak, RMS and DC, the components clipped, and\n"
+    "               the same for each second (or each S s with --every S) that differs\n"
     "  --mend       write NAME.mended.wav, a whole copy of a file whose header does not match\n"
     "               its data (a size that wrapped past 4 GiB, was capped or never written, or\n"
     "               a file cut short); the original is left as it is\n"
@@ -40,9 +47,22 @@ struct Options {
     bool waterfall = false;
     bool mend = false;
     bool replace = false;
+    bool levels = false;
+    std::optional<double> every;
     bool showProgress = false;
     std::vector<std::string> files;
 };
+
+// "1", "0.5": seconds above 0, as --every takes them.
+std::optional<double> positiveSeconds(const std::string& text) {
+    double seconds = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+        !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    return seconds;
+}
 
 wav::WaveReport inspect(platform::Source& source) {
     std::optional<std::uint64_t> size = source.length();
@@ -84,6 +104,9 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
         if (options.waterfall) {
             say(writeWaterfall(path, report, *source, disk));
         }
+        if (options.levels) {
+            say(measureLevels(report, *source, options.every.value_or(1.0)));
+        }
     }
     if (options.mend) {
         Line line = std::string();
@@ -107,7 +130,8 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     Options options;
     options.showProgress = showProgress;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
             options.files.push_back(argument);
         } else if (argument == "--") {
@@ -120,6 +144,17 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
             options.mend = true;
         } else if (argument == "--replace") {
             options.replace = true;
+        } else if (argument == "--levels") {
+            options.levels = true;
+        } else if (argument == "--every") {
+            std::optional<double> seconds =
+                at + 1 < arguments.size() ? positiveSeconds(arguments[at + 1]) : std::nullopt;
+            if (!seconds) {
+                out << "--every needs a number of seconds above 0\n" << USAGE << std::endl;
+                return 2;
+            }
+            options.every = seconds;
+            ++at;
         } else if (argument == "--help") {
             out << USAGE << "\n" << HELP << std::endl;
             return 0;
@@ -133,6 +168,10 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     if (options.files.empty()) {
         out << USAGE << std::endl;
+        return 2;
+    }
+    if (options.every && !options.levels) {
+        out << "--every goes with --levels\n" << USAGE << std::endl;
         return 2;
     }
     if (options.replace && !options.mend) {

@@ -239,7 +239,7 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(help.output.starts_with(
-        "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."))
+        "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] FILE..."))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});
@@ -254,7 +254,7 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_NE(result.output.find(
-                      "Usage: capwav-info [--sigmf] [--waterfall] [--mend [--replace]] FILE..."),
+                      "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] FILE..."),
                   std::string::npos)
             << result.output;
     }
@@ -287,6 +287,59 @@ TEST(Info, AnAudioFileIsDescribedAsAudio) {
                                          "  comment: 137500000 Hz am from pass.wav\n"
                                          "  duration: 0.100 s, 4800 frames\n"
                                          "  data: 9600 bytes at offset 44, complete\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// --levels read from every sample of a file: the whole and each second that differs from the one
+// before, exactly; an audio file is not measured, and --every needs --levels and seconds.
+TEST(Info, LevelsOfEverySampleAndOfEachSecondThatDiffers) {
+    using namespace std::chrono;
+    const testing_support::TimePoint start{sys_days{2026y / 12 / 22} + 8h};
+    // 3 s at 1000 Hz: a constant I of 16384, and 10 frames clipped at 2.5 s. The figures worked
+    // by hand: RMS sqrt((2990 × 16384² + 10 × (32767² + 32768²)) ÷ 3000) is -5.92 dBFS.
+    std::string data;
+    for (int n = 0; n < 3000; ++n) {
+        const bool clip = n >= 2500 && n < 2510;
+        data += testing_support::sample16(clip ? 32767 : 16384);
+        data += testing_support::sample16(clip ? -32768 : 0);
+    }
+    Scratch scratch;
+    scratch.write("rec.wav",
+                  testing_support::capwavWave(data, 1000, 137'500'000, start, start + 3s));
+    RunResult result = scratch.runInfo({"--levels", "rec.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string quiet = "peak -6.02 dBFS, RMS -6.02 dBFS, DC I +0.50000 Q +0.00000, 0 clipped";
+    const std::string ends =
+        consoleText("  levels: peak 0.00 dBFS, RMS -5.92 dBFS, DC I +0.50167 Q -0.00333, 20 "
+                    "clipped, the first at 2026-12-22T08:00:02.500Z\n"
+                    "  levels by 1 s:\n"
+                    "    2026-12-22T08:00:00.000Z: " +
+                    quiet +
+                    "\n"
+                    "    2026-12-22T08:00:02.000Z: peak 0.00 dBFS, RMS -5.73 dBFS, DC I "
+                    "+0.50500 Q -0.01000, 20 clipped\n");
+    EXPECT_TRUE(result.output.ends_with(ends)) << result.output;
+    RunResult halves = scratch.runInfo({"--levels", "--every", "0.5", "rec.wav"});
+    EXPECT_NE(halves.output.find("    2026-12-22T08:00:02.500Z: "), std::string::npos)
+        << halves.output;
+    EXPECT_EQ(halves.output.find("    2026-12-22T08:00:00.500Z: "), std::string::npos)
+        << "a half second like the one before is not shown again";
+
+    scratch.write("mono.wav", testing_support::recorderHeader(400) + std::string(400, '\0'));
+    std::string mono = scratch.read("mono.wav");
+    mono[22] = 1;
+    mono[32] = 2;
+    scratch.write("mono.wav", mono);
+    RunResult audio = scratch.runInfo({"--levels", "mono.wav"});
+    EXPECT_EQ(audio.exitStatus, 1);
+    EXPECT_TRUE(audio.output.ends_with(
+        consoleText("  levels: not measured, only 16-bit 2-channel PCM (I/Q) is\n")))
+        << audio.output;
+    EXPECT_EQ(scratch.runInfo({"--every", "1", "rec.wav"}).exitStatus, 2);
+    EXPECT_EQ(scratch.runInfo({"--levels", "--every", "0", "rec.wav"}).exitStatus, 2);
 }
 
 }  // namespace

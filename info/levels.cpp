@@ -1,0 +1,240 @@
+#include "info/levels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/file.h"
+
+namespace info {
+namespace {
+
+constexpr double FULL_SCALE = 32768;
+constexpr std::size_t READ_FRAMES = 1 << 20;  // 4 MiB a read: disk speed, little memory
+constexpr unsigned MOST_THREADS = 8;          // 4 MiB each: the page cache's speed, and no more
+
+std::string fixed(const char* format, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, value + 0.0);
+    return text;
+}
+
+std::string dbfs(double ratio) {
+    return ratio > 0 ? fixed("%.2f dBFS", 20 * std::log10(ratio)) : "-inf dBFS";
+}
+
+// `count` frames of `iq` into `levels`, the frame of iq[0] being `first`.
+void tally(const std::byte* iq, std::size_t count, std::uint64_t first, Levels& levels) {
+    std::uint32_t peak = levels.peak;
+    std::uint64_t squares = 0;
+    std::int64_t sumI = 0;
+    std::int64_t sumQ = 0;
+    std::uint64_t clipped = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto i =
+            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k]) |
+                                      std::to_integer<std::uint16_t>(iq[4 * k + 1]) << 8);
+        const auto q =
+            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k + 2]) |
+                                      std::to_integer<std::uint16_t>(iq[4 * k + 3]) << 8);
+        const auto ai = static_cast<std::uint32_t>(i < 0 ? -static_cast<std::int32_t>(i) : i);
+        const auto aq = static_cast<std::uint32_t>(q < 0 ? -static_cast<std::int32_t>(q) : q);
+        peak = std::max({peak, ai, aq});
+        squares += ai * ai + aq * aq;  // at most 2^31: within 32 bits unsigned
+        sumI += i;
+        sumQ += q;
+        clipped += (i == 32767 || i == -32768 ? 1u : 0u) + (q == 32767 || q == -32768 ? 1u : 0u);
+    }
+    // The first clip's frame, looked for only where there is one: the loop above has no branch.
+    for (std::size_t k = 0; clipped > 0 && !levels.firstClipped && k < count; ++k) {
+        const auto i =
+            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k]) |
+                                      std::to_integer<std::uint16_t>(iq[4 * k + 1]) << 8);
+        const auto q =
+            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k + 2]) |
+                                      std::to_integer<std::uint16_t>(iq[4 * k + 3]) << 8);
+        if (i == 32767 || i == -32768 || q == 32767 || q == -32768) {
+            levels.firstClipped = first + k;
+        }
+    }
+    levels.frames += count;
+    levels.peak = peak;
+    levels.squares += squares;
+    levels.sumI += sumI;
+    levels.sumQ += sumQ;
+    levels.clipped += clipped;
+}
+
+// Frames [first, last) of the data read and tallied by intervals that start at `first`.
+platform::Expected<std::vector<Levels>, platform::Failure> tallyPart(platform::Source& source,
+                                                                     std::uint64_t dataOffset,
+                                                                     std::uint64_t first,
+                                                                     std::uint64_t last,
+                                                                     std::uint64_t intervalFrames) {
+    LevelMeter meter(intervalFrames, first);
+    std::vector<std::byte> buffer(4 * std::min<std::uint64_t>(READ_FRAMES, last - first));
+    for (std::uint64_t done = first; done < last;) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(READ_FRAMES, last - done));
+        if (platform::Status read = platform::readFullyAt(source, dataOffset + 4 * done,
+                                                          std::span(buffer).first(4 * count));
+            !read) {
+            return read.error();
+        }
+        meter.feed(buffer.data(), count);
+        done += count;
+    }
+    return meter.intervals();
+}
+
+}  // namespace
+
+void Levels::add(const Levels& other) {
+    if (!firstClipped && other.firstClipped) {
+        firstClipped = other.firstClipped;
+    }
+    frames += other.frames;
+    peak = std::max(peak, other.peak);
+    squares += other.squares;
+    sumI += other.sumI;
+    sumQ += other.sumQ;
+    clipped += other.clipped;
+}
+
+LevelMeter::LevelMeter(std::uint64_t intervalFrames, std::uint64_t firstFrame)
+    : intervalFrames_(std::max<std::uint64_t>(1, intervalFrames)), fed_(firstFrame) {}
+
+void LevelMeter::feed(const std::byte* iq, std::size_t count) {
+    while (count > 0) {
+        const std::uint64_t room = intervalFrames_ - current_.frames;
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(room, count));
+        tally(iq, take, fed_, current_);
+        fed_ += take;
+        iq += 4 * take;
+        count -= take;
+        if (current_.frames == intervalFrames_) {
+            finished_.add(current_);
+            done_.push_back(current_);
+            current_ = Levels{};
+        }
+    }
+}
+
+Levels LevelMeter::whole() const {
+    Levels all = finished_;
+    all.add(current_);
+    return all;
+}
+
+std::vector<Levels> LevelMeter::intervals() const {
+    std::vector<Levels> all = done_;
+    if (current_.frames > 0) {
+        all.push_back(current_);
+    }
+    return all;
+}
+
+std::string levelsText(const Levels& levels, std::optional<wav::Milliseconds> start,
+                       std::uint32_t rate) {
+    const double frames = static_cast<double>(std::max<std::uint64_t>(1, levels.frames));
+    const double rms = std::sqrt(static_cast<double>(levels.squares) / frames);
+    std::string text =
+        "peak " + dbfs(levels.peak / FULL_SCALE) + ", RMS " + dbfs(rms / FULL_SCALE) + ", DC I " +
+        fixed("%+.5f", static_cast<double>(levels.sumI) / frames / FULL_SCALE) + " Q " +
+        fixed("%+.5f", static_cast<double>(levels.sumQ) / frames / FULL_SCALE) + ", " +
+        std::to_string(levels.clipped) + " clipped";
+    if (levels.firstClipped) {
+        text += ", the first at ";
+        text += start ? wav::isoTime(wav::instantAfterFrames(*start, *levels.firstClipped, rate))
+                      : fixed("%.3f s", static_cast<double>(*levels.firstClipped) / rate);
+    }
+    return text;
+}
+
+Line measureLevels(const wav::WaveReport& report, platform::Source& source, double everySeconds) {
+    if (!report.format || !wav::isComplexInt16(*report.format) || !report.data) {
+        return platform::unexpected(
+            std::string("  levels: not measured, only 16-bit 2-channel PCM (I/Q) is\n"));
+    }
+    const std::uint32_t rate = report.format->sampleRate;
+    const auto interval =
+        static_cast<std::uint64_t>(std::llround(std::max(everySeconds, 0.0) * rate));
+    // Each interval's figures are kept until the whole is known: a bound on how many there are.
+    constexpr std::uint64_t MOST_INTERVALS = 100'000;
+    if (rate == 0 || interval == 0 || report.data->there() / 4 / interval >= MOST_INTERVALS) {
+        return platform::unexpected("  levels: not measured, intervals of " +
+                                    fixed("%g", everySeconds) + " s would be too many or none at " +
+                                    std::to_string(rate) + " Hz\n");
+    }
+    std::optional<wav::Milliseconds> start;
+    if (report.auxi && report.auxi->times) {
+        start = wav::fromSystemTime(report.auxi->times->start);
+    }
+    // The frames the file really holds, an outgrown recording's too, in parts of whole intervals
+    // of about 64 MiB, one after another on every core: the page cache is read faster than one
+    // core tallies it.
+    const std::uint64_t frames = report.data->there() / 4;
+    const std::uint64_t perPart = std::max<std::uint64_t>(1, (16 << 20) / interval) * interval;
+    const std::uint64_t parts = (frames + perPart - 1) / perPart;
+    std::vector<std::vector<Levels>> tallied(parts);
+    std::vector<std::optional<platform::Failure>> failed(parts);
+    std::atomic<std::uint64_t> next{0};
+    auto work = [&] {
+        for (std::uint64_t p = next.fetch_add(1); p < parts; p = next.fetch_add(1)) {
+            auto part = tallyPart(source, report.data->offset, p * perPart,
+                                  std::min(frames, (p + 1) * perPart), interval);
+            if (part) {
+                tallied[p] = std::move(*part);
+            } else {
+                failed[p] = part.error();
+            }
+        }
+    };
+    const auto threads = static_cast<unsigned>(std::min<std::uint64_t>(
+        parts, std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS)));
+    {
+        std::vector<std::jthread> crew;
+        for (unsigned t = 1; t < threads; ++t) {
+            crew.emplace_back(work);
+        }
+        work();
+    }
+    for (const std::optional<platform::Failure>& failure : failed) {
+        if (failure) {
+            return platform::unexpected("  levels: not measured, the data could not be read: " +
+                                        platform::reasonOf(*failure) + "\n");
+        }
+    }
+    std::vector<Levels> intervals;
+    Levels whole;
+    for (const std::vector<Levels>& part : tallied) {
+        for (const Levels& levels : part) {
+            whole.add(levels);
+            intervals.push_back(levels);
+        }
+    }
+    std::string lines = "  levels: " + levelsText(whole, start, rate) + "\n";
+    lines += "  levels by " + fixed("%g", everySeconds) + " s:\n";
+    std::string previous;
+    std::uint64_t at = 0;
+    for (const Levels& part : intervals) {
+        // Each interval's figures without its first clip's time, which is its own.
+        Levels figures = part;
+        figures.firstClipped.reset();
+        std::string said = levelsText(figures, start, rate);
+        if (said != previous) {
+            const std::string when = start ? wav::isoTime(wav::instantAfterFrames(*start, at, rate))
+                                           : fixed("%.3f s", static_cast<double>(at) / rate);
+            lines += "    " + when + ": " + said + "\n";
+            previous = said;
+        }
+        at += part.frames;
+    }
+    return lines;
+}
+
+}  // namespace info
