@@ -93,6 +93,39 @@ std::vector<float> rowSpectrum(std::span<const std::complex<float>> samples) {
     return row;
 }
 
+std::vector<double> binPower(std::span<const std::complex<float>> samples) {
+    const Window& window = hann();
+    static const double squares = [] {
+        double sum = 0;
+        for (float w : hann().weights) {
+            sum += static_cast<double>(w) * w;
+        }
+        return sum;
+    }();
+    std::vector<double> power(FFT_SIZE, 0.0);
+    std::vector<std::complex<float>> in(FFT_SIZE);
+    std::vector<std::complex<float>> out(FFT_SIZE);
+    Eigen::FFT<float> fft;
+    std::size_t transforms = 0;
+    for (std::size_t start = 0; start + FFT_SIZE <= samples.size();
+         start += FFT_SIZE, ++transforms) {
+        for (std::size_t n = 0; n < FFT_SIZE; ++n) {
+            in[n] = samples[start + n] * window.weights[n];
+        }
+        fft.fwd(out, in);
+        for (std::size_t bin = 0; bin < FFT_SIZE; ++bin) {
+            power[bin] += std::norm(out[bin]);
+        }
+    }
+    std::vector<double> bins(FFT_SIZE, 0.0);
+    const double scale =
+        transforms == 0 ? 0.0 : 1.0 / (FFT_SIZE * squares * static_cast<double>(transforms));
+    for (std::size_t bin = 0; bin < FFT_SIZE; ++bin) {
+        bins[(bin + FFT_SIZE / 2) % FFT_SIZE] = power[bin] * scale;
+    }
+    return bins;
+}
+
 std::vector<float> averageSpectrum(const std::vector<std::vector<float>>& rows) {
     std::vector<double> power(FFT_SIZE, 0.0);
     for (const std::vector<float>& row : rows) {

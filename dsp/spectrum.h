@@ -39,6 +39,11 @@ std::vector<std::complex<float>> samplesFromBytes(std::span<const std::byte> byt
 // to +rate/2, the centre frequency at column FFT_SIZE/2.
 std::vector<float> rowSpectrum(std::span<const std::complex<float>> samples);
 
+// The power in each bin, as the sum over the bins of a tone is its power and of white noise its
+// variance (Parseval, with the Hann window's own power taken out): the average over every whole
+// FFT_SIZE block of the samples, none overlapping. FFT_SIZE bins from -rate/2, as a row's columns.
+std::vector<double> binPower(std::span<const std::complex<float>> samples);
+
 // The average of the rows' power, in dB: the spectrum of all that was read.
 std::vector<float> averageSpectrum(const std::vector<std::vector<float>>& rows);
 

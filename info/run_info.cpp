@@ -10,6 +10,7 @@
 #include "info/levels.h"
 #include "info/mend.h"
 #include "info/sigmf.h"
+#include "info/signals.h"
 #include "info/waterfall.h"
 #include "platform/progress_line.h"
 #include "wav/edit_plan.h"
@@ -23,8 +24,8 @@ namespace info {
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] "
-    "FILE...";
+    "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals [--min-snr DB]]\n"
+    "                   [--mend [--replace]] FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
@@ -32,6 +33,8 @@ constexpr std::string_view HELP =
     "  --waterfall  also draw NAME.png beside each file: its spectrum over time\n"
     "  --levels     also read every sample: peak, RMS and DC, the components clipped, and\n"
     "               the same for each second (or each S s with --every S) that differs\n"
+    "  --signals    also read every sample: each signal of DB (--min-snr, default 10) or more\n"
+    "               over the noise, its frequency, band, levels, SNR and time on\n"
     "  --mend       write NAME.mended.wav, a whole copy of a file whose header does not match\n"
     "               its data (a size that wrapped past 4 GiB, was capped or never written, or\n"
     "               a file cut short); the original is left as it is\n"
@@ -49,12 +52,14 @@ struct Options {
     bool replace = false;
     bool levels = false;
     std::optional<double> every;
+    bool signals = false;
+    std::optional<double> minSnr;
     bool showProgress = false;
     std::vector<std::string> files;
 };
 
-// "1", "0.5": seconds above 0, as --every takes them.
-std::optional<double> positiveSeconds(const std::string& text) {
+// "1", "0.5": a number above 0, as --every and --min-snr take them.
+std::optional<double> positiveNumber(const std::string& text) {
     double seconds = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
@@ -107,6 +112,9 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
         if (options.levels) {
             say(measureLevels(report, *source, options.every.value_or(1.0)));
         }
+        if (options.signals) {
+            say(findSignalsIn(report, *source, options.minSnr.value_or(10.0)));
+        }
     }
     if (options.mend) {
         Line line = std::string();
@@ -146,9 +154,20 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
             options.replace = true;
         } else if (argument == "--levels") {
             options.levels = true;
+        } else if (argument == "--signals") {
+            options.signals = true;
+        } else if (argument == "--min-snr") {
+            std::optional<double> db =
+                at + 1 < arguments.size() ? positiveNumber(arguments[at + 1]) : std::nullopt;
+            if (!db) {
+                out << "--min-snr needs a number of dB above 0\n" << USAGE << std::endl;
+                return 2;
+            }
+            options.minSnr = db;
+            ++at;
         } else if (argument == "--every") {
             std::optional<double> seconds =
-                at + 1 < arguments.size() ? positiveSeconds(arguments[at + 1]) : std::nullopt;
+                at + 1 < arguments.size() ? positiveNumber(arguments[at + 1]) : std::nullopt;
             if (!seconds) {
                 out << "--every needs a number of seconds above 0\n" << USAGE << std::endl;
                 return 2;
@@ -168,6 +187,10 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     if (options.files.empty()) {
         out << USAGE << std::endl;
+        return 2;
+    }
+    if (options.minSnr && !options.signals) {
+        out << "--min-snr goes with --signals\n" << USAGE << std::endl;
         return 2;
     }
     if (options.every && !options.levels) {

@@ -1,8 +1,13 @@
 // capwav-info, built and run in scratch folders, on what capwav writes and on what it does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <complex>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -238,8 +243,10 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     Scratch scratch;
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.output.starts_with(
-        "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] FILE..."))
+    EXPECT_TRUE(
+        help.output.starts_with(consoleText(
+            "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals "
+            "[--min-snr DB]]\n                   [--mend [--replace]] FILE...")))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});
@@ -253,8 +260,9 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
          {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find(
-                      "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--mend [--replace]] FILE..."),
+        EXPECT_NE(result.output.find(consoleText(
+                      "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] "
+                      "[--signals [--min-snr DB]]\n                   [--mend [--replace]] FILE...")),
                   std::string::npos)
             << result.output;
     }
@@ -311,16 +319,17 @@ TEST(Info, LevelsOfEverySampleAndOfEachSecondThatDiffers) {
                   testing_support::capwavWave(data, 1000, 137'500'000, start, start + 3s));
     RunResult result = scratch.runInfo({"--levels", "rec.wav"});
     EXPECT_EQ(result.exitStatus, 0);
-    const std::string quiet = "peak -6.02 dBFS, RMS -6.02 dBFS, DC I +0.50000 Q +0.00000, 0 clipped";
-    const std::string ends =
-        consoleText("  levels: peak 0.00 dBFS, RMS -5.92 dBFS, DC I +0.50167 Q -0.00333, 20 "
-                    "clipped, the first at 2026-12-22T08:00:02.500Z\n"
-                    "  levels by 1 s:\n"
-                    "    2026-12-22T08:00:00.000Z: " +
-                    quiet +
-                    "\n"
-                    "    2026-12-22T08:00:02.000Z: peak 0.00 dBFS, RMS -5.73 dBFS, DC I "
-                    "+0.50500 Q -0.01000, 20 clipped\n");
+    const std::string quiet =
+        "peak -6.02 dBFS, RMS -6.02 dBFS, DC I +0.50000 Q +0.00000, 0 clipped";
+    const std::string ends = consoleText(
+        "  levels: peak 0.00 dBFS, RMS -5.92 dBFS, DC I +0.50167 Q -0.00333, 20 "
+        "clipped, the first at 2026-12-22T08:00:02.500Z\n"
+        "  levels by 1 s:\n"
+        "    2026-12-22T08:00:00.000Z: " +
+        quiet +
+        "\n"
+        "    2026-12-22T08:00:02.000Z: peak 0.00 dBFS, RMS -5.73 dBFS, DC I "
+        "+0.50500 Q -0.01000, 20 clipped\n");
     EXPECT_TRUE(result.output.ends_with(ends)) << result.output;
     RunResult halves = scratch.runInfo({"--levels", "--every", "0.5", "rec.wav"});
     EXPECT_NE(halves.output.find("    2026-12-22T08:00:02.500Z: "), std::string::npos)
@@ -340,6 +349,114 @@ TEST(Info, LevelsOfEverySampleAndOfEachSecondThatDiffers) {
         << audio.output;
     EXPECT_EQ(scratch.runInfo({"--every", "1", "rec.wav"}).exitStatus, 2);
     EXPECT_EQ(scratch.runInfo({"--levels", "--every", "0", "rec.wav"}).exitStatus, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// --signals on a recording made here: a carrier, a burst on for one second of four, and a band of
+// tones 18.75 kHz wide, in white noise: each found within a bin of its frequency, its level within
+// 1 dB, its band within 10 %, its times within a step and its share within 5 points; the noise
+// floor within 1 dB; and noise alone holds no signal.
+TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
+    using namespace std::chrono;
+    constexpr std::uint32_t rate = 240'000;
+    constexpr int seconds = 4;
+    const testing_support::TimePoint start{sys_days{2026y / 12 / 22} + 8h};
+    constexpr double pi = 3.14159265358979323846;
+    const double bin = rate / 1024.0;
+    auto make = [&](bool signals, unsigned seed) {
+        std::mt19937 random(seed);
+        std::normal_distribution<double> gauss(0, 30);  // noise power 1800
+        std::vector<double> phases;
+        for (int k = 0; k < 40; ++k) {
+            phases.push_back(2 * pi * std::uniform_real_distribution<double>(0, 1)(random));
+        }
+        std::string data;
+        for (int n = 0; n < seconds * static_cast<int>(rate); ++n) {
+            const double t = static_cast<double>(n) / rate;
+            std::complex<double> z(gauss(random), gauss(random));
+            if (signals) {
+                z += std::polar(3000.0, 2 * pi * 50'000 * t);
+                if (t >= 1 && t < 2) {
+                    z += std::polar(2000.0, -2 * pi * 60'000 * t);
+                }
+                for (int k = 0; k < 40; ++k) {
+                    z += std::polar(400.0, 2 * pi * (20'000 + 2 * bin * k) * t + phases[k]);
+                }
+            }
+            data += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.real())));
+            data += testing_support::sample16(static_cast<std::int32_t>(std::lround(z.imag())));
+        }
+        return testing_support::capwavWave(data, rate, 137'500'000, start, start + 4s);
+    };
+    Scratch scratch;
+    scratch.write("rec.wav", make(true, 1));
+    scratch.write("noise.wav", make(false, 2));
+    RunResult result = scratch.runInfo({"--signals", "rec.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    // The rows, read back: the centre, the band, the levels, the times and the share.
+    struct Row {
+        double hertz, wide, peak, mean;
+        std::string from, to;
+        double share;
+    };
+    std::vector<Row> rows;
+    double floor = 0;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        char from[40] = "";
+        char to[40] = "";
+        Row row{};
+        if (std::sscanf(line.c_str(), "  signals: noise floor %lf dBFS", &floor) == 1) {
+            continue;
+        }
+        if (std::sscanf(line.c_str(),
+                        "    %lf Hz, %lf Hz wide: peak %lf dBFS, mean %lf dBFS, SNR %*f dB, %39s "
+                        "to %39s on %lf %%",
+                        &row.hertz, &row.wide, &row.peak, &row.mean, from, to, &row.share) == 7) {
+            row.from = from;
+            row.to = std::string(to).substr(0, std::strlen(to) - 1);  // its comma
+            rows.push_back(row);
+        }
+    }
+    ASSERT_EQ(rows.size(), 3u) << result.output;
+    const double stepSeconds = static_cast<double>(seconds) / (seconds * rate / (8 * 1024));
+    auto secondsOf = [&](const std::string& iso) {
+        // 2026-12-22T08:00:SS.mmmZ
+        return std::stod(iso.substr(17, 6));
+    };
+    struct Expected {
+        double hertz, wide, level, from, to, share;
+    } expected[] = {
+        {137'550'000, 0, 10 * std::log10(3000.0 * 3000 / (32768.0 * 32768)), 0, 4, 100},
+        {137'500'000 + 20'000 + 39 * bin, 40 * 2 * bin,
+         10 * std::log10(40 * 400.0 * 400 / (32768.0 * 32768)), 0, 4, 100},
+        {137'440'000, 0, 10 * std::log10(2000.0 * 2000 / (32768.0 * 32768)), 1, 2, 25},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.hertz);
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const Row& r) { return std::abs(r.hertz - e.hertz) <= bin; });
+        ASSERT_NE(row, rows.end()) << result.output;
+        EXPECT_NEAR(row->peak, e.level, 1);
+        if (e.wide > 0) {
+            EXPECT_NEAR(row->wide, e.wide, std::max(0.1 * e.wide, 2 * bin));
+        }
+        EXPECT_NEAR(secondsOf(row->from), e.from, stepSeconds);
+        EXPECT_NEAR(secondsOf(row->to), e.to, stepSeconds);
+        EXPECT_NEAR(row->share, e.share, 5);
+    }
+    EXPECT_NEAR(floor, 10 * std::log10(1800 / 1024.0 / (32768.0 * 32768)), 1);
+    // The strongest first.
+    EXPECT_GE(rows[0].peak, rows[1].peak);
+    EXPECT_GE(rows[1].peak, rows[2].peak);
+
+    RunResult noise = scratch.runInfo({"--signals", "noise.wav"});
+    EXPECT_EQ(noise.exitStatus, 0);
+    EXPECT_NE(noise.output.find("; 0 of 10 dB SNR or more\n"), std::string::npos) << noise.output;
+    EXPECT_EQ(scratch.runInfo({"--min-snr", "6", "rec.wav"}).exitStatus, 2);
 }
 
 }  // namespace
