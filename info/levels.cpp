@@ -1,13 +1,12 @@
 #include "info/levels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "info/every_core.h"
 #include "platform/file.h"
 
 namespace info {
@@ -180,38 +179,18 @@ Line measureLevels(const wav::WaveReport& report, platform::Source& source, doub
     const std::uint64_t frames = report.data->there() / 4;
     const std::uint64_t perPart = std::max<std::uint64_t>(1, (16 << 20) / interval) * interval;
     const std::uint64_t parts = (frames + perPart - 1) / perPart;
-    std::vector<std::vector<Levels>> tallied(parts);
-    std::vector<std::optional<platform::Failure>> failed(parts);
-    std::atomic<std::uint64_t> next{0};
-    auto work = [&] {
-        for (std::uint64_t p = next.fetch_add(1); p < parts; p = next.fetch_add(1)) {
-            auto part = tallyPart(source, report.data->offset, p * perPart,
-                                  std::min(frames, (p + 1) * perPart), interval);
-            if (part) {
-                tallied[p] = std::move(*part);
-            } else {
-                failed[p] = part.error();
-            }
-        }
-    };
-    const auto threads = static_cast<unsigned>(std::min<std::uint64_t>(
-        parts, std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS)));
-    {
-        std::vector<std::jthread> crew;
-        for (unsigned t = 1; t < threads; ++t) {
-            crew.emplace_back(work);
-        }
-        work();
-    }
-    for (const std::optional<platform::Failure>& failure : failed) {
-        if (failure) {
-            return platform::unexpected("  levels: not measured, the data could not be read: " +
-                                        platform::reasonOf(*failure) + "\n");
-        }
+    platform::Expected<std::vector<std::vector<Levels>>, platform::Failure> tallied =
+        onEveryCore<std::vector<Levels>>(parts, MOST_THREADS, [&](std::uint64_t p) {
+            return tallyPart(source, report.data->offset, p * perPart,
+                             std::min(frames, (p + 1) * perPart), interval);
+        });
+    if (!tallied) {
+        return platform::unexpected("  levels: not measured, the data could not be read: " +
+                                    platform::reasonOf(tallied.error()) + "\n");
     }
     std::vector<Levels> intervals;
     Levels whole;
-    for (const std::vector<Levels>& part : tallied) {
+    for (const std::vector<Levels>& part : *tallied) {
         for (const Levels& levels : part) {
             whole.add(levels);
             intervals.push_back(levels);

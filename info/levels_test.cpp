@@ -23,8 +23,7 @@ std::vector<std::byte> bytesOf(const std::vector<std::int16_t>& iq) {
 // largest magnitude (-32768's is 32768), I² + Q², the sums, each clipped component once, and the
 // frame of the first.
 TEST(Levels, TalliedExactlyInIntervals) {
-    const std::vector<std::int16_t> iq = {100,  -200, -32768, 5,    3,     4,
-                                          32767, 32767, 0,    -1,   -7,    2};
+    const std::vector<std::int16_t> iq = {100, -200, -32768, 5, 3, 4, 32767, 32767, 0, -1, -7, 2};
     for (std::size_t piece : {1u, 2u, 6u}) {
         SCOPED_TRACE(piece);
         LevelMeter meter(2, 10);
@@ -59,10 +58,10 @@ TEST(Levels, TalliedExactlyInIntervals) {
 TEST(Levels, TheirWords) {
     Levels levels;
     levels.frames = 4;
-    levels.peak = 16384;                                    // -6.02 dBFS
+    levels.peak = 16384;                                  // -6.02 dBFS
     levels.squares = 4 * std::uint64_t{8192} * 8192 * 2;  // RMS 8192 * sqrt(2): -9.03 dBFS
-    levels.sumI = 4 * 328;                                  // +0.01001
-    levels.sumQ = -4 * 33;                                  // -0.00101
+    levels.sumI = 4 * 328;                                // +0.01001
+    levels.sumQ = -4 * 33;                                // -0.00101
     levels.clipped = 2;
     levels.firstClipped = 48'000;
     using namespace std::chrono;

@@ -1,15 +1,14 @@
 #include "info/signals.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "dsp/signals.h"
 #include "dsp/spectrum.h"
+#include "info/every_core.h"
 #include "wav/recording_times.h"
 
 namespace info {
@@ -80,35 +79,15 @@ Line findSignalsIn(const wav::WaveReport& report, platform::Source& source, doub
                                     " frames\n");
     }
     auto stepFirst = [&](std::uint64_t t) { return t * frames / steps; };
-    std::vector<std::vector<double>> power(steps);
-    std::vector<std::optional<platform::Failure>> failed(steps);
-    std::atomic<std::uint64_t> next{0};
-    auto work = [&] {
-        for (std::uint64_t t = next.fetch_add(1); t < steps; t = next.fetch_add(1)) {
-            auto step = stepPower(source, report.data->offset, stepFirst(t), stepFirst(t + 1));
-            if (step) {
-                power[t] = std::move(*step);
-            } else {
-                failed[t] = step.error();
-            }
-        }
-    };
-    {
-        const auto threads = static_cast<unsigned>(std::min<std::uint64_t>(
-            steps, std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS)));
-        std::vector<std::jthread> crew;
-        for (unsigned t = 1; t < threads; ++t) {
-            crew.emplace_back(work);
-        }
-        work();
+    platform::Expected<std::vector<std::vector<double>>, platform::Failure> power =
+        onEveryCore<std::vector<double>>(steps, MOST_THREADS, [&](std::uint64_t t) {
+            return stepPower(source, report.data->offset, stepFirst(t), stepFirst(t + 1));
+        });
+    if (!power) {
+        return platform::unexpected("  signals: not found, the data could not be read: " +
+                                    platform::reasonOf(power.error()) + "\n");
     }
-    for (const std::optional<platform::Failure>& failure : failed) {
-        if (failure) {
-            return platform::unexpected("  signals: not found, the data could not be read: " +
-                                        platform::reasonOf(*failure) + "\n");
-        }
-    }
-    const dsp::FoundSignals found = dsp::findSignals(power, minSnrDb);
+    const dsp::FoundSignals found = dsp::findSignals(*power, minSnrDb);
     const double bin = static_cast<double>(rate) / spectrum::FFT_SIZE;
     std::optional<wav::Milliseconds> start;
     std::optional<std::uint32_t> centre;
