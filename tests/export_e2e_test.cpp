@@ -336,3 +336,23 @@ TEST(Export, TheLineSaysWhatTheDataHeldAndOutputNamesFindTheirEndings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several recordings in one run, each to its default name.
+TEST(Export, SeveralRecordingsEachToItsName) {
+    Scratch scratch;
+    scratch.write("rec.wav", REC);
+    scratch.write("two.wav", REC);
+    testing_support::RunResult result = scratch.runEdit({"export", "rec.wav", "two.wav"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output,
+              testing_support::consoleText(
+                  std::string("rec_20261222_080000Z_137912500Hz_48000sps.cs16: ") + LINE_TIMES +
+                  "raw cs16\ntwo_20261222_080000Z_137912500Hz_48000sps.cs16: " + LINE_TIMES +
+                  "raw cs16\n"));
+    EXPECT_TRUE(scratch.read("rec_20261222_080000Z_137912500Hz_48000sps.cs16") ==
+                scratch.read("two_20261222_080000Z_137912500Hz_48000sps.cs16"));
+}
+
+}  // namespace

@@ -553,3 +553,41 @@ TEST(Import, RawSamplesThatLookCompressedAreTakenByTheirType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several files in one run, each to its default name and on its own, one that fails not stopping
+// the others; --dry-run says the lines and writes nothing; --name=value as GNU programs take it.
+TEST(Import, SeveralFilesAndADryRun) {
+    Scratch scratch;
+    scratch.write("a.cs16", std::string(4000, '\1'));
+    scratch.write("b.cs16", std::string(8000, '\2'));
+    const std::vector<std::string> options = {"--freq=137.5M", "--rate", "1k", "--start",
+                                              "2026-12-22T08:00:00Z"};
+    const std::string a =
+        "a.cs16.wav: 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:01.000Z, "
+        "1000 frames, RIFF; 137500000 Hz, 1000 Hz, frequency, rate and start "
+        "from the option\n";
+    const std::string b =
+        "b.cs16.wav: 2026-12-22T08:00:00.000Z to 2026-12-22T08:00:02.000Z, "
+        "2000 frames, RIFF; 137500000 Hz, 1000 Hz, frequency, rate and start "
+        "from the option\n";
+    std::vector<std::string> dry = {"import", "a.cs16", "missing.cs16", "b.cs16", "--dry-run"};
+    dry.insert(dry.end(), options.begin(), options.end());
+    testing_support::RunResult planned = scratch.runEdit(dry);
+    EXPECT_EQ(planned.exitStatus, 1);
+    EXPECT_TRUE(planned.output.starts_with(testing_support::consoleText(a))) << planned.output;
+    EXPECT_TRUE(planned.output.ends_with(testing_support::consoleText(b))) << planned.output;
+    EXPECT_NE(planned.output.find("missing.cs16: cannot be read: "), std::string::npos);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"a.cs16", "b.cs16"}));
+
+    std::vector<std::string> real = {"import", "a.cs16", "b.cs16"};
+    real.insert(real.end(), options.begin(), options.end());
+    testing_support::RunResult done = scratch.runEdit(real);
+    EXPECT_EQ(done.exitStatus, 0);
+    EXPECT_EQ(done.output, testing_support::consoleText(a + b));
+    EXPECT_EQ(scratch.names(),
+              (std::vector<std::string>{"a.cs16", "a.cs16.wav", "b.cs16", "b.cs16.wav"}));
+}
+
+}  // namespace

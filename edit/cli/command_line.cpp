@@ -1,6 +1,7 @@
 #include "edit/cli/command_line.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace edit {
 
@@ -32,7 +33,7 @@ platform::Expected<Command, std::string> parseCommandLine(std::span<const std::s
     const std::string verb(row->name);
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        std::string argument = arguments[i];
         if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
             command.operands.push_back(argument);
             continue;
@@ -40,6 +41,13 @@ platform::Expected<Command, std::string> parseCommandLine(std::span<const std::s
         if (argument == "--") {
             optionsEnded = true;
             continue;
+        }
+        // "--name=value" as GNU programs take it: the option and its value.
+        std::optional<std::string> joined;
+        if (std::size_t equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string::npos) {
+            joined = argument.substr(equals + 1);
+            argument.resize(equals);
         }
         auto option =
             std::find_if(row->options.begin(), row->options.end(),
@@ -51,7 +59,14 @@ platform::Expected<Command, std::string> parseCommandLine(std::span<const std::s
             return platform::unexpected(argument + " is given twice");
         }
         if (option->value.empty()) {
+            if (joined) {
+                return platform::unexpected(argument + " takes no value");
+            }
             command.given.emplace_back(argument, "");
+            continue;
+        }
+        if (joined) {
+            command.given.emplace_back(argument, *joined);
             continue;
         }
         if (i + 1 == arguments.size()) {

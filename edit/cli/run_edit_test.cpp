@@ -183,7 +183,11 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
         {{"import", "a.raw", "--utc-offset", "+1"},
          "not an offset from UTC (+HH:MM or -HH:MM): +1"},
         {{"import", "a.raw", "--type", "cs12"}, "not a type of I/Q samples: cs12"},
-        {{"import", "a.raw", "b.raw"}, "too many operands for import: b.raw"},
+        {{"import", "a.raw", "b.raw", "-o", "x.wav"}, "-o names one output, and there are 2 files"},
+        // An option and its value as one word, as GNU programs take them.
+        {{"plain", "a.wav", "--size=4 GB"}, "not a size: 4 GB"},
+        {{"mend", "--replace=yes", "a.wav"}, "--replace takes no value"},
+        {{"cut", "a.wav", "1", "2", "--size=4G"}, "cut takes no option --size"},
         {{"extract", "a.wav", "--width", "20k"}, "extract needs --centre FREQ or --offset HZ"},
         {{"extract", "a.wav", "--offset", "0"}, "extract needs --width HZ"},
         {{"extract", "a.wav", "--offset", "0", "--width", "wide"}, "not a width in hertz: wide"},
@@ -215,7 +219,8 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
          "too many operands for demod: b.wav"},
         {{"extract", "a.wav", "b.wav", "--offset", "0", "--width", "20k"},
          "too many operands for extract: b.wav"},
-        {{"export", "a.wav", "b.wav"}, "too many operands for export: b.wav"},
+        {{"export", "a.wav", "b.wav", "-o", "x.cs16"},
+         "-o names one output, and there are 2 files"},
     };
     for (const Case& c : cases) {
         std::ostringstream out;

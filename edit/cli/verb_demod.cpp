@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <ostream>
 
-#include "edit/run/demodulation.h"
 #include "edit/cli/exit_status.h"
 #include "edit/cli/option_values.h"
 #include "edit/cli/report.h"
 #include "edit/cli/verb_rows.h"
 #include "edit/cli/verbs.h"
+#include "edit/run/demodulation.h"
 #include "interop/units.h"
 #include "wav/executor.h"
 #include "wav/wording.h"

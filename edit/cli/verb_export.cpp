@@ -6,13 +6,13 @@
 #include <cstring>
 #include <ostream>
 
-#include "edit/run/data_digest.h"
 #include "edit/cli/exit_status.h"
-#include "edit/plan/export.h"
 #include "edit/cli/option_values.h"
 #include "edit/cli/report.h"
 #include "edit/cli/verb_rows.h"
 #include "edit/cli/verbs.h"
+#include "edit/plan/export.h"
+#include "edit/run/data_digest.h"
 #include "platform/paths.h"
 #include "wav/executor.h"
 #include "wav/wording.h"
@@ -90,12 +90,9 @@ class TrailerSource final : public platform::Source {
     std::size_t at_ = 0;
 };
 
-int runExport(const Command& command, Run& run) {
-    platform::Expected<ExportOptions, std::string> options = exportOptions(command);
-    if (!options) {
-        return wrongCommand(run.out, options.error());
-    }
-    const std::string& file = command.operands.front();
+// One recording's export: the exit status of it alone.
+int exportOne(const std::string& file,
+              const platform::Expected<ExportOptions, std::string>& options, Run& run) {
     platform::Expected<OpenInputs, std::string> open = openRecording(file, run.disk);
     if (!open) {
         return say(run, open.error(), EXIT_NOT_WRITTEN);
@@ -176,14 +173,34 @@ int runExport(const Command& command, Run& run) {
     return say(run, lineOf(said, {plan.kind, "", converted.clipped()}), EXIT_WRITTEN);
 }
 
+// Each file on its own, to its default name (or -o with one): one that fails does not stop the
+// others.
+int runExport(const Command& command, Run& run) {
+    platform::Expected<ExportOptions, std::string> options = exportOptions(command);
+    if (!options) {
+        return wrongCommand(run.out, options.error());
+    }
+    if (options->output && command.operands.size() > 1) {
+        return wrongCommand(run.out, "-o names one output, and there are " +
+                                         std::to_string(command.operands.size()) + " files");
+    }
+    int status = EXIT_WRITTEN;
+    for (const std::string& file : command.operands) {
+        if (exportOne(file, options, run) != EXIT_WRITTEN) {
+            status = EXIT_NOT_WRITTEN;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
 const VerbRow& exportVerb() {
     static const VerbRow row = {
         "export",
-        "export FILE [--sigmf | --archive] [--type TYPE] [--from FROM] [--to TO] [-o OUT]",
+        "export FILE... [--sigmf | --archive] [--type TYPE] [--from FROM] [--to TO] [-o OUT]",
         1,
-        1,
+        SIZE_MAX,
         "a file",
         {{"--sigmf", "", "a SigMF recording: NAME.sigmf-data and NAME.sigmf-meta"},
          {"--archive", "", "a SigMF recording as one NAME.sigmf tar file"},
@@ -191,7 +208,7 @@ const VerbRow& exportVerb() {
           "cs16 (as it stands), cf32, cs8, cu8; ci16_le, cf32_le, ci8 with SigMF"},
          FROM,
          TO,
-         {"-o", "OUT", "the output's name; for a pair, the base of both"}},
+         {"-o", "OUT", "the output's name, with one file; for a pair, the base of both"}},
         "  export the recording as a raw capture, NAME_YYYYMMDD_HHMMSSZ_FREQHz_RATEsps.TYPE (cs16\n"
         "         as it stands; cf32 s / 32768; cs8 round(s / 256), limited; cu8 the same + 128),\n"
         "         or with --sigmf or --archive as SigMF with its data and its core:sha512\n",

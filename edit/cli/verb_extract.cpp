@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "edit/cli/exit_status.h"
-#include "edit/run/extraction.h"
 #include "edit/cli/option_values.h"
 #include "edit/cli/report.h"
 #include "edit/cli/verb_rows.h"
 #include "edit/cli/verbs.h"
+#include "edit/run/extraction.h"
 #include "wav/wording.h"
 
 namespace edit {

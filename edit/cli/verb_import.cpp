@@ -1,15 +1,16 @@
 // capwav-edit import: the options read, the input opened, the plan made, and where a default name
 // would replace a file or a digest must be checked, that done before the executor writes.
+#include <cstdint>
 #include <ostream>
 
-#include "edit/run/checked_source.h"
 #include "edit/cli/exit_status.h"
-#include "edit/plan/import.h"
-#include "edit/run/import_files.h"
 #include "edit/cli/option_values.h"
 #include "edit/cli/report.h"
 #include "edit/cli/verb_rows.h"
 #include "edit/cli/verbs.h"
+#include "edit/plan/import.h"
+#include "edit/run/checked_source.h"
+#include "edit/run/import_files.h"
 #include "platform/local_time.h"
 
 namespace edit {
@@ -29,25 +30,21 @@ platform::Expected<ImportOptions, std::string> importOptions(const Command& comm
     return options;
 }
 
-int runImport(const Command& command, Run& run) {
-    platform::Expected<ImportOptions, std::string> options = importOptions(command);
-    if (!options) {
-        return wrongCommand(run.out, options.error());
-    }
-    const std::string& file = command.operands.front();
+// One file's import, or with --dry-run the lines it would give; whether it was done.
+bool importOne(const std::string& file, const ImportOptions& options, const Command& command,
+               Run& run) {
     platform::Expected<OpenedImport, std::string> opened =
-        openImport(file, run.disk, options->type.has_value());
+        openImport(file, run.disk, options.type.has_value());
     if (!opened) {
-        run.out << opened.error() << std::endl;
-        return EXIT_NOT_WRITTEN;
+        return say(run, opened.error(), false);
     }
     const OpenedImport& files = *opened;
-    Planned planned = planImport(files.input, *options, platform::utcOffsetsAt);
+    Planned planned = planImport(files.input, options, platform::utcOffsetsAt);
     if (!planned) {
-        return say(run, planned.error().message, EXIT_NOT_WRITTEN);
+        return say(run, planned.error().message, false);
     }
     const Plan& plan = *planned;
-    if (!options->output) {
+    if (!options.output) {
         // Parts of one import are replaced by naming the whole, as one name.
         std::string single = plan.front().planned.path;
         if (plan.size() > 1) {
@@ -55,8 +52,15 @@ int runImport(const Command& command, Run& run) {
         }
         if (std::optional<std::string> refused =
                 defaultNamesTaken(plan, "-o " + single, run.disk)) {
-            return say(run, *refused, EXIT_NOT_WRITTEN);
+            return say(run, *refused, false);
         }
+    }
+    if (command.has("--dry-run")) {
+        // What the outputs' lines would say but for the values a read clips.
+        for (const Output& output : plan) {
+            say(run, lineOf(output, {}), 0);
+        }
+        return true;
     }
     std::vector<platform::Source*> sources;
     for (const auto& source : files.sources) {
@@ -72,7 +76,25 @@ int runImport(const Command& command, Run& run) {
         sources.front() = &*checked;
     }
     std::vector<std::string> paths(files.sources.size(), file);
-    return execute(plan, sources, paths, run) ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+    return execute(plan, sources, paths, run);
+}
+
+// Each file on its own, to its default name (or -o with one): one that fails does not stop the
+// others.
+int runImport(const Command& command, Run& run) {
+    platform::Expected<ImportOptions, std::string> options = importOptions(command);
+    if (!options) {
+        return wrongCommand(run.out, options.error());
+    }
+    if (options->output && command.operands.size() > 1) {
+        return wrongCommand(run.out, "-o names one output, and there are " +
+                                         std::to_string(command.operands.size()) + " files");
+    }
+    bool all = true;
+    for (const std::string& file : command.operands) {
+        all = importOne(file, *options, command, run) && all;
+    }
+    return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
 }
 
 }  // namespace
@@ -80,10 +102,11 @@ int runImport(const Command& command, Run& run) {
 const VerbRow& importVerb() {
     static const VerbRow row = {
         "import",
-        "import FILE [--freq FREQ] [--rate RATE] [--start TIME]\n"
-        "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [-o OUT]",
+        "import FILE... [--freq FREQ] [--rate RATE] [--start TIME]\n"
+        "                          [--utc-offset OFFSET] [--type TYPE] [--no-verify] [--dry-run]\n"
+        "                          [-o OUT]",
         1,
-        1,
+        SIZE_MAX,
         "a file",
         {{"--freq", "FREQ", "the centre frequency, in Hz with k, M or G (137.5M)"},
          {"--rate", "RATE", "the sample rate, in Hz with k, M or G (2.4M)"},
@@ -91,7 +114,8 @@ const VerbRow& importVerb() {
          {"--utc-offset", "OFFSET", "the zone (+HH:MM) of a local time in the name"},
          {"--type", "TYPE", "a raw capture's samples: cu8, cs8, cs16, cf32 or a SigMF datatype"},
          {"--no-verify", "", "do not check the data against a SigMF core:sha512"},
-         OUTPUT},
+         {"--dry-run", "", "say what each import would write, and write nothing"},
+         {"-o", "OUT", "the output's name, with one file"}},
         "  import another program's recording as 16-bit I/Q with its frequency and times: a SigMF\n"
         "         recording (.sigmf-meta, .sigmf-data, .sigmf), a WAV of any sample type, or a "
         "raw\n"
@@ -101,7 +125,8 @@ const VerbRow& importVerb() {
         "         2026-12-22T17:36:05Z or with +HH:MM; OFFSET +HH:MM, the zone of a local time\n"
         "         in the name; TYPE cu8, cs8, cs16, cf32 or a SigMF datatype (ci16_be...).\n"
         "         A default name never replaces a file (give -o); a SigMF core:sha512 is\n"
-        "         checked as the data is read (--no-verify: not)\n",
+        "         checked as the data is read (--no-verify: not); several files are imported\n"
+        "         each on its own, and --dry-run says what would be written\n",
         "capwav-edit import pass.sigmf-meta",
         runImport};
     return row;
