@@ -455,7 +455,8 @@ TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
 
     RunResult noise = scratch.runInfo({"--signals", "noise.wav"});
     EXPECT_EQ(noise.exitStatus, 0);
-    EXPECT_NE(noise.output.find("; 0 of 10 dB SNR or more\n"), std::string::npos) << noise.output;
+    EXPECT_NE(noise.output.find(consoleText("; 0 of 10 dB SNR or more\n")), std::string::npos)
+        << noise.output;
     EXPECT_EQ(scratch.runInfo({"--min-snr", "6", "rec.wav"}).exitStatus, 2);
 }
 
