@@ -56,17 +56,22 @@ std::string formatLine(const wav::FormatChunk& format) {
            " Hz\n";
 }
 
+// A line of the block that names a problem.
+void problemLine(Description& out, const std::string& line) {
+    out.text += "  " + line + "\n";
+    out.problems.push_back(line);
+    out.problem = true;
+}
+
 void describeAuxi(const std::optional<wav::AuxiChunk>& auxi, Description& out) {
     if (!auxi) {
-        out.text += "  auxi: none, so no centre frequency or times\n";
-        out.problem = true;
+        problemLine(out, "auxi: none, so no centre frequency or times");
     } else if (auxi->isXml) {
         out.text += "  auxi: XML text of " + std::to_string(auxi->size) +
                     " bytes; no times or frequency read from it\n";
     } else if (!auxi->times) {
-        out.text +=
-            "  auxi: " + std::to_string(auxi->size) + " bytes, too short for times and frequency\n";
-        out.problem = true;
+        problemLine(out, "auxi: " + std::to_string(auxi->size) +
+                             " bytes, too short for times and frequency");
     } else {
         out.text += "  centre frequency: " + hertz(*auxi->frequency) + "\n";
         if (auxi->secondFrequency && *auxi->secondFrequency != *auxi->frequency) {
@@ -86,8 +91,7 @@ std::string whyOutgrown(const wav::DataChunk& data) {
 
 void describeData(const wav::WaveReport& report, Description& out) {
     if (!report.data) {
-        out.text += "  data: none\n";
-        out.problem = true;
+        problemLine(out, "data: none");
         return;
     }
     const wav::DataChunk& data = *report.data;
@@ -102,28 +106,27 @@ void describeData(const wav::WaveReport& report, Description& out) {
                                report.format->blockAlign;
         out.text += "  duration: " + seconds(frames, report.format->sampleRate) + ", " +
                     std::to_string(frames) + " frames\n";
+        out.frames = frames;
     }
     if (data.beyond > 0) {
-        out.text += "  data: " + std::to_string(data.declared) + " bytes declared at offset " +
-                    std::to_string(data.offset) + ", but " + std::to_string(data.there()) +
-                    " bytes there: " + whyOutgrown(data) + "\n";
-        out.problem = true;
+        problemLine(out, "data: " + std::to_string(data.declared) + " bytes declared at offset " +
+                             std::to_string(data.offset) + ", but " + std::to_string(data.there()) +
+                             " bytes there: " + whyOutgrown(data));
         return;
     }
     if (streamed) {
-        out.text += "  data: size unknown (written as a stream), " + std::to_string(data.present) +
-                    " bytes at offset " + std::to_string(data.offset) + "\n";
-        out.problem = true;
+        problemLine(out, "data: size unknown (written as a stream), " +
+                             std::to_string(data.present) + " bytes at offset " +
+                             std::to_string(data.offset));
         return;
     }
-    out.text += "  data: " + std::to_string(data.declared) + " bytes at offset " +
-                std::to_string(data.offset) + ", ";
+    const std::string declared = "data: " + std::to_string(data.declared) + " bytes at offset " +
+                                 std::to_string(data.offset);
     if (data.present < data.declared) {
-        out.text += "truncated, " + std::to_string(data.present) + " of " +
-                    std::to_string(data.declared) + " bytes present\n";
-        out.problem = true;
+        problemLine(out, declared + ", truncated, " + std::to_string(data.present) + " of " +
+                             std::to_string(data.declared) + " bytes present");
     } else {
-        out.text += "complete\n";
+        out.text += "  " + declared + ", complete\n";
     }
     if (data.stray > 0) {
         out.text += "  after the data: " + std::to_string(data.stray) +
@@ -153,18 +156,19 @@ void describeInfo(const wav::WaveReport& report, Description& out) {
 Description describeWave(const wav::WaveReport& report) {
     Description out;
     if (report.problem == wav::ReadProblem::cannotRead) {
-        return {"  cannot be read\n", true};
+        problemLine(out, "cannot be read");
+        return out;
     }
     if (report.problem == wav::ReadProblem::notWave) {
-        return {"  not a RIFF/RF64 WAVE file\n", true};
+        problemLine(out, "not a RIFF/RF64 WAVE file");
+        return out;
     }
     out.text += report.container == wav::Container::rf64 ? "  container: RF64/WAVE\n"
                                                          : "  container: RIFF/WAVE\n";
     if (report.format) {
         out.text += "  " + formatLine(*report.format);
     } else {
-        out.text += "  format: none\n";
-        out.problem = true;
+        problemLine(out, "format: none");
     }
     if (isAudio(report)) {
         out.text += "  audio: not an I/Q recording, so no centre frequency\n";

@@ -1,8 +1,10 @@
 // capwav-info's description of an I/Q WAV file: a block of "name: value" lines.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "wav/wave_reader.h"
 
@@ -11,6 +13,8 @@ namespace info {
 struct Description {
     std::string text;      // the indented lines under the file's path, each ending in a newline
     bool problem = false;  // something a complete recording would not lack
+    std::vector<std::string> problems;    // the lines that name one, without indent or line end
+    std::optional<std::uint64_t> frames;  // as the duration line counts them, where it is given
 };
 
 Description describeWave(const wav::WaveReport& report);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "info/describe.h"
+#include "info/json.h"
 #include "info/levels.h"
 #include "info/mend.h"
 #include "info/sigmf.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr std::string_view USAGE =
     "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals [--min-snr DB]]\n"
-    "                   [--mend [--replace]] FILE...";
+    "                   [--mend [--replace]] FILE...\n"
+    "       capwav-info --json FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
@@ -39,6 +41,8 @@ constexpr std::string_view HELP =
     "               its data (a size that wrapped past 4 GiB, was capped or never written, or\n"
     "               a file cut short); the original is left as it is\n"
     "  --replace    with --mend, replace an earlier NAME.mended.wav\n"
+    "  --json       one JSON array on standard output, an object for each file with what its\n"
+    "               block says, for scripts (alone: no other option goes with it)\n"
     "  --help       show this help\n"
     "  --version    show the version\n"
     "Exit status: 0 when every file is complete and got what was asked, 1 when any has a\n"
@@ -54,6 +58,7 @@ struct Options {
     std::optional<double> every;
     bool signals = false;
     std::optional<double> minSnr;
+    bool json = false;
     bool showProgress = false;
     std::vector<std::string> files;
 };
@@ -131,6 +136,27 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
     return failed || (!options.mend && description.problem);
 }
 
+// Every file's object in one array, in order; the exit status as the text's.
+int describeAsJson(const std::vector<std::string>& files, std::ostream& out, platform::Disk& disk) {
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    bool anyProblem = false;
+    for (const std::string& path : files) {
+        platform::Opened opened = disk.openInput(path);
+        if (!opened.source) {
+            all.push_back(
+                unreadableJson(path, "cannot be read: " + platform::reasonOf(opened.failure)));
+            anyProblem = true;
+            continue;
+        }
+        wav::WaveReport report = inspect(*opened.source);
+        Description description = describeWave(report);
+        all.push_back(describeJson(path, report, description));
+        anyProblem = anyProblem || description.problem;
+    }
+    out << all.dump(2) << std::endl;
+    return anyProblem ? 1 : 0;
+}
+
 }  // namespace
 
 int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platform::Disk& disk,
@@ -154,6 +180,8 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
             options.replace = true;
         } else if (argument == "--levels") {
             options.levels = true;
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--signals") {
             options.signals = true;
         } else if (argument == "--min-snr") {
@@ -188,6 +216,14 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     if (options.files.empty()) {
         out << USAGE << std::endl;
         return 2;
+    }
+    if (options.json &&
+        (options.sigmf || options.waterfall || options.mend || options.levels || options.signals)) {
+        out << "--json describes the files alone\n" << USAGE << std::endl;
+        return 2;
+    }
+    if (options.json) {
+        return describeAsJson(options.files, out, disk);
     }
     if (options.minSnr && !options.signals) {
         out << "--min-snr goes with --signals\n" << USAGE << std::endl;

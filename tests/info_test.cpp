@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -243,10 +244,9 @@ TEST(Info, HelpAndVersionGoToStandardOutput) {
     Scratch scratch;
     RunResult help = scratch.runInfo({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(
-        help.output.starts_with(consoleText(
-            "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals "
-            "[--min-snr DB]]\n                   [--mend [--replace]] FILE...")))
+    EXPECT_TRUE(help.output.starts_with(
+        consoleText("Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals "
+                    "[--min-snr DB]]\n                   [--mend [--replace]] FILE...")))
         << help.output;
     EXPECT_NE(help.output.find("--waterfall"), std::string::npos);
     RunResult version = scratch.runInfo({"--version"});
@@ -260,10 +260,11 @@ TEST(Info, AWrongCommandLineShowsHowToUseIt) {
          {std::vector<std::string>{}, {"--bogus", "x.wav"}}) {
         RunResult result = scratch.runInfo(arguments);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_NE(result.output.find(consoleText(
-                      "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] "
-                      "[--signals [--min-snr DB]]\n                   [--mend [--replace]] FILE...")),
-                  std::string::npos)
+        EXPECT_NE(
+            result.output.find(consoleText(
+                "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] "
+                "[--signals [--min-snr DB]]\n                   [--mend [--replace]] FILE...")),
+            std::string::npos)
             << result.output;
     }
 }
@@ -458,6 +459,112 @@ TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
     EXPECT_NE(noise.output.find(consoleText("; 0 of 10 dB SNR or more\n")), std::string::npos)
         << noise.output;
     EXPECT_EQ(scratch.runInfo({"--min-snr", "6", "rec.wav"}).exitStatus, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// --json says what the text block says, key by key, of the same files: capwav's own, one cut
+// short, one written to a pipe, an audio file, no WAV at all and none there; its exit status the
+// text's.
+TEST(Info, JsonSaysWhatTheTextSays) {
+    using namespace std::chrono;
+    Scratch scratch;
+    const testing_support::TimePoint start{sys_days{2026y / 12 / 22} + 8h};
+    const std::string rec = testing_support::capwavWave(
+        testing_support::capturePattern(9600 * 4, 4), 96'000, 137'500'000, start, start + 100ms);
+    scratch.write("rec.wav", rec);
+    scratch.write("short.wav", rec.substr(0, 5000));
+    std::string streamed = testing_support::recorderHeader(0xFFFFFFFF) + std::string(400, '\1');
+    streamed.replace(4, 4, testing_support::le32(0xFFFFFFFF));
+    scratch.write("pipe.wav", streamed);
+    ASSERT_EQ(scratch.runEdit({"demod", "rec.wav", "--offset", "0", "--mode", "am", "-o", "am.wav"})
+                  .exitStatus,
+              0);
+    scratch.write("notes.txt", "not a recording");
+    const std::vector<std::string> files = {"rec.wav", "short.wav", "pipe.wav",
+                                            "am.wav",  "notes.txt", "missing.wav"};
+    RunResult text = scratch.runInfo(files);
+    std::vector<std::string> jsonArguments = {"--json"};
+    jsonArguments.insert(jsonArguments.end(), files.begin(), files.end());
+    RunResult json = scratch.runInfo(jsonArguments);
+    EXPECT_EQ(json.exitStatus, text.exitStatus);
+    nlohmann::json all = nlohmann::json::parse(json.output);
+    ASSERT_TRUE(all.is_array());
+    ASSERT_EQ(all.size(), files.size());
+    // Each file's block, its lines without their indent.
+    std::map<std::string, std::vector<std::string>> blocks;
+    std::string current;
+    std::istringstream lines(text.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.starts_with("  ")) {
+            blocks[current].push_back(line.substr(2));
+        } else {
+            current = line;
+        }
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const nlohmann::json& object = all[k];
+        const std::vector<std::string>& block = blocks[files[k]];
+        SCOPED_TRACE(files[k]);
+        EXPECT_EQ(object["file"], files[k]);
+        auto has = [&](const std::string& line) {
+            return std::find(block.begin(), block.end(), line) != block.end();
+        };
+        for (const nlohmann::json& problem : object["problems"]) {
+            EXPECT_TRUE(has(problem.get<std::string>())) << problem;
+        }
+        if (object["container"].is_null()) {
+            EXPECT_FALSE(has("container: RIFF/WAVE") || has("container: RF64/WAVE"));
+            continue;
+        }
+        EXPECT_TRUE(has("container: " + object["container"].get<std::string>()));
+        const std::string channels = std::to_string(object["channels"].get<int>());
+        EXPECT_TRUE(has("format: " + object["format"].get<std::string>() + ", " + channels +
+                        (channels == "1" ? " channel, " : " channels, ") +
+                        std::to_string(object["bits"].get<int>()) + " bits, " +
+                        std::to_string(object["rate"].get<int>()) + " Hz"));
+        EXPECT_EQ(object["frequency"].is_null(),
+                  std::none_of(block.begin(), block.end(), [](const std::string& line) {
+                      return line.starts_with("centre frequency: ");
+                  }));
+        if (!object["frequency"].is_null()) {
+            EXPECT_TRUE(has(
+                "centre frequency: " + std::to_string(object["frequency"].get<std::uint64_t>()) +
+                " Hz (137.5 MHz)"));
+            EXPECT_TRUE(has("start: " + object["start"].get<std::string>()));
+            EXPECT_TRUE(has("stop: " + object["stop"].get<std::string>()));
+        }
+        const std::uint64_t frames = object["frames"].get<std::uint64_t>();
+        const auto duration = std::find_if(block.begin(), block.end(), [](const std::string& line) {
+            return line.starts_with("duration: ");
+        });
+        ASSERT_NE(duration, block.end());
+        EXPECT_TRUE(duration->ends_with(", " + std::to_string(frames) + " frames"));
+        EXPECT_NEAR(std::stod(duration->substr(10)), object["duration"].get<double>(), 0.001);
+        const std::string offset = std::to_string(object["data_offset"].get<std::uint64_t>());
+        const std::string declared = std::to_string(object["data_declared"].get<std::uint64_t>());
+        const std::string present = std::to_string(object["data_present"].get<std::uint64_t>());
+        const bool data = std::any_of(block.begin(), block.end(), [&](const std::string& line) {
+            return line.starts_with("data: ") &&
+                   line.find("offset " + offset) != std::string::npos &&
+                   (line.find(declared) != std::string::npos ||
+                    line.starts_with("data: size unknown")) &&
+                   (line.find(present) != std::string::npos || line.ends_with("complete"));
+        });
+        EXPECT_TRUE(data);
+        if (!object["info"].is_null()) {
+            EXPECT_TRUE(has("created: " + object["info"]["ICRD"].get<std::string>()));
+            EXPECT_TRUE(has("comment: " + object["info"]["ICMT"].get<std::string>()));
+        }
+    }
+    EXPECT_EQ(all[3]["info"]["ICMT"], "137500000 Hz am from rec.wav");
+    EXPECT_EQ(all[5]["problems"].size(), 1u);
+    EXPECT_EQ(scratch.runInfo({"--json", "--levels", "rec.wav"}).exitStatus, 2);
 }
 
 }  // namespace
