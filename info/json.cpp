@@ -35,7 +35,46 @@ std::string formatName(const wav::FormatChunk& format) {
     }
 }
 
+// Seconds from the start, and the instant where the recording gives its start.
+json secondsFrom(std::uint64_t frame, std::uint32_t rate) {
+    return static_cast<double>(frame) / static_cast<double>(rate);
+}
+json instantOf(std::uint64_t frame, const LevelsMeasured& measured) {
+    if (!measured.start) {
+        return nullptr;
+    }
+    return wav::isoTime(wav::instantAfterFrames(*measured.start, frame, measured.rate));
+}
+
+json figuresJson(const Levels& levels) {
+    const LevelsShown figures = shown(levels);
+    json object;
+    object["peak_dbfs"] = figures.peakDbfs ? json(*figures.peakDbfs) : json(nullptr);
+    object["rms_dbfs"] = figures.rmsDbfs ? json(*figures.rmsDbfs) : json(nullptr);
+    object["dc_i"] = figures.dcI;
+    object["dc_q"] = figures.dcQ;
+    object["clipped"] = levels.clipped;
+    return object;
+}
+
 }  // namespace
+
+json levelsJson(const LevelsMeasured& measured) {
+    json object = figuresJson(measured.whole);
+    const std::optional<std::uint64_t> first = measured.whole.firstClipped;
+    object["first_clipped"] = first ? secondsFrom(*first, measured.rate) : json(nullptr);
+    object["first_clipped_time"] = first ? instantOf(*first, measured) : json(nullptr);
+    object["every"] = measured.everySeconds;
+    object["rows"] = json::array();
+    for (const LevelsRow& row : rowsShown(measured)) {
+        json shownRow;
+        shownRow["at"] = secondsFrom(row.at, measured.rate);
+        shownRow["time"] = instantOf(row.at, measured);
+        shownRow.update(figuresJson(row.figures));
+        object["rows"].push_back(shownRow);
+    }
+    return object;
+}
 
 json describeJson(const std::string& path, const wav::WaveReport& report,
                   const Description& description) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,31 @@ std::string fixed(const char* format, double value) {
 
 std::string dbfs(double ratio) {
     return ratio > 0 ? fixed("%.2f dBFS", 20 * std::log10(ratio)) : "-inf dBFS";
+}
+
+// The figures as fractions of full scale.
+struct Ratios {
+    double peak, rms, dcI, dcQ;
+};
+Ratios ratiosOf(const Levels& levels) {
+    const double frames = static_cast<double>(std::max<std::uint64_t>(1, levels.frames));
+    return {levels.peak / FULL_SCALE,
+            std::sqrt(static_cast<double>(levels.squares) / frames) / FULL_SCALE,
+            static_cast<double>(levels.sumI) / frames / FULL_SCALE,
+            static_cast<double>(levels.sumQ) / frames / FULL_SCALE};
+}
+
+// A figure to the digits `format` prints, read back: what the text says, as a number.
+double toDigits(const char* format, double value) {
+    const std::string text = fixed(format, value);
+    const char* first = text.data() + (text.starts_with('+') ? 1 : 0);  // from_chars takes no +
+    double read = 0;
+    std::from_chars(first, text.data() + text.size(), read);
+    return read + 0.0;
+}
+
+std::optional<double> dbfsShown(double ratio) {
+    return ratio > 0 ? std::optional(toDigits("%.2f", 20 * std::log10(ratio))) : std::nullopt;
 }
 
 // `count` frames of `iq` into `levels`, the frame of iq[0] being `first`.
@@ -137,15 +163,18 @@ std::vector<Levels> LevelMeter::intervals() const {
     return all;
 }
 
+LevelsShown shown(const Levels& levels) {
+    const Ratios ratios = ratiosOf(levels);
+    return {dbfsShown(ratios.peak), dbfsShown(ratios.rms), toDigits("%+.5f", ratios.dcI),
+            toDigits("%+.5f", ratios.dcQ)};
+}
+
 std::string levelsText(const Levels& levels, std::optional<wav::Milliseconds> start,
                        std::uint32_t rate) {
-    const double frames = static_cast<double>(std::max<std::uint64_t>(1, levels.frames));
-    const double rms = std::sqrt(static_cast<double>(levels.squares) / frames);
-    std::string text =
-        "peak " + dbfs(levels.peak / FULL_SCALE) + ", RMS " + dbfs(rms / FULL_SCALE) + ", DC I " +
-        fixed("%+.5f", static_cast<double>(levels.sumI) / frames / FULL_SCALE) + " Q " +
-        fixed("%+.5f", static_cast<double>(levels.sumQ) / frames / FULL_SCALE) + ", " +
-        std::to_string(levels.clipped) + " clipped";
+    const Ratios ratios = ratiosOf(levels);
+    std::string text = "peak " + dbfs(ratios.peak) + ", RMS " + dbfs(ratios.rms) + ", DC I " +
+                       fixed("%+.5f", ratios.dcI) + " Q " + fixed("%+.5f", ratios.dcQ) + ", " +
+                       std::to_string(levels.clipped) + " clipped";
     if (levels.firstClipped) {
         text += ", the first at ";
         text += start ? wav::isoTime(wav::instantAfterFrames(*start, *levels.firstClipped, rate))
@@ -154,12 +183,17 @@ std::string levelsText(const Levels& levels, std::optional<wav::Milliseconds> st
     return text;
 }
 
-Line measureLevels(const wav::WaveReport& report, platform::Source& source, double everySeconds) {
+platform::Expected<LevelsMeasured, std::string> tallyLevels(const wav::WaveReport& report,
+                                                            platform::Source& source,
+                                                            double everySeconds) {
     if (!report.format || !wav::isComplexInt16(*report.format) || !report.data) {
         return platform::unexpected(
             std::string("  levels: not measured, only 16-bit 2-channel PCM (I/Q) is\n"));
     }
-    const std::uint32_t rate = report.format->sampleRate;
+    LevelsMeasured measured;
+    measured.rate = report.format->sampleRate;
+    measured.everySeconds = everySeconds;
+    const std::uint32_t rate = measured.rate;
     const auto interval =
         static_cast<std::uint64_t>(std::llround(std::max(everySeconds, 0.0) * rate));
     // Each interval's figures are kept until the whole is known: a bound on how many there are.
@@ -169,9 +203,8 @@ Line measureLevels(const wav::WaveReport& report, platform::Source& source, doub
                                     fixed("%g", everySeconds) + " s would be too many or none at " +
                                     std::to_string(rate) + " Hz\n");
     }
-    std::optional<wav::Milliseconds> start;
     if (report.auxi && report.auxi->times) {
-        start = wav::fromSystemTime(report.auxi->times->start);
+        measured.start = wav::fromSystemTime(report.auxi->times->start);
     }
     // The frames the file really holds, an outgrown recording's too, in parts of whole intervals
     // of about 64 MiB, one after another on every core: the page cache is read faster than one
@@ -188,32 +221,53 @@ Line measureLevels(const wav::WaveReport& report, platform::Source& source, doub
         return platform::unexpected("  levels: not measured, the data could not be read: " +
                                     platform::reasonOf(tallied.error()) + "\n");
     }
-    std::vector<Levels> intervals;
-    Levels whole;
     for (const std::vector<Levels>& part : *tallied) {
         for (const Levels& levels : part) {
-            whole.add(levels);
-            intervals.push_back(levels);
+            measured.whole.add(levels);
+            measured.intervals.push_back(levels);
         }
     }
-    std::string lines = "  levels: " + levelsText(whole, start, rate) + "\n";
-    lines += "  levels by " + fixed("%g", everySeconds) + " s:\n";
+    return measured;
+}
+
+std::vector<LevelsRow> rowsShown(const LevelsMeasured& measured) {
+    std::vector<LevelsRow> rows;
     std::string previous;
     std::uint64_t at = 0;
-    for (const Levels& part : intervals) {
-        // Each interval's figures without its first clip's time, which is its own.
-        Levels figures = part;
-        figures.firstClipped.reset();
-        std::string said = levelsText(figures, start, rate);
+    for (const Levels& part : measured.intervals) {
+        LevelsRow row{at, part};
+        row.figures.firstClipped.reset();
+        // Figures that differ as the block shows them: a change past its last digit is none.
+        std::string said = levelsText(row.figures, std::nullopt, measured.rate);
         if (said != previous) {
-            const std::string when = start ? wav::isoTime(wav::instantAfterFrames(*start, at, rate))
-                                           : fixed("%.3f s", static_cast<double>(at) / rate);
-            lines += "    " + when + ": " + said + "\n";
-            previous = said;
+            rows.push_back(row);
+            previous = std::move(said);
         }
         at += part.frames;
     }
+    return rows;
+}
+
+std::string levelsLines(const LevelsMeasured& measured) {
+    const std::uint32_t rate = measured.rate;
+    std::string lines = "  levels: " + levelsText(measured.whole, measured.start, rate) + "\n";
+    lines += "  levels by " + fixed("%g", measured.everySeconds) + " s:\n";
+    for (const LevelsRow& row : rowsShown(measured)) {
+        const std::string when =
+            measured.start ? wav::isoTime(wav::instantAfterFrames(*measured.start, row.at, rate))
+                           : fixed("%.3f s", static_cast<double>(row.at) / rate);
+        lines += "    " + when + ": " + levelsText(row.figures, measured.start, rate) + "\n";
+    }
     return lines;
+}
+
+Line measureLevels(const wav::WaveReport& report, platform::Source& source, double everySeconds) {
+    platform::Expected<LevelsMeasured, std::string> measured =
+        tallyLevels(report, source, everySeconds);
+    if (!measured) {
+        return platform::unexpected(measured.error());
+    }
+    return levelsLines(*measured);
 }
 
 }  // namespace info

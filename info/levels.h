@@ -51,13 +51,47 @@ class LevelMeter {
     Levels current_;
 };
 
+// The figures in the block's units and to its digits: peak and RMS in dBFS (none for silence),
+// the DC of I and of Q as fractions of full scale.
+struct LevelsShown {
+    std::optional<double> peakDbfs;
+    std::optional<double> rmsDbfs;
+    double dcI = 0;
+    double dcQ = 0;
+};
+LevelsShown shown(const Levels& levels);
+
 // "peak -6.02 dBFS, RMS -9.03 dBFS, DC I +0.00012 Q -0.00003, 36 clipped": the figures as the
 // block shows them; `start` places the first clipped one in time (else seconds from the start).
 std::string levelsText(const Levels& levels, std::optional<wav::Milliseconds> start,
                        std::uint32_t rate);
 
-// The block's lines for the recording's data: the whole, then each interval of `everySeconds`
-// whose figures differ from the one before; or why the data could not be read.
+// A recording's figures: the whole, and each interval of `everySeconds` in order.
+struct LevelsMeasured {
+    Levels whole;
+    std::vector<Levels> intervals;
+    std::uint32_t rate = 0;
+    std::optional<wav::Milliseconds> start;
+    double everySeconds = 1;
+};
+
+// Every sample of the recording's data read and tallied; or the block's line that says why not.
+platform::Expected<LevelsMeasured, std::string> tallyLevels(const wav::WaveReport& report,
+                                                            platform::Source& source,
+                                                            double everySeconds);
+
+// A row the block shows: an interval whose figures differ from the one before, with the frame it
+// starts at.
+struct LevelsRow {
+    std::uint64_t at = 0;
+    Levels figures;  // without a first clip's frame, which is the whole's to say
+};
+std::vector<LevelsRow> rowsShown(const LevelsMeasured& measured);
+
+// The block's lines: the whole, then each row shown.
+std::string levelsLines(const LevelsMeasured& measured);
+
+// Both steps at once: the block's lines, or why the data could not be read.
 Line measureLevels(const wav::WaveReport& report, platform::Source& source, double everySeconds);
 
 }  // namespace info

@@ -27,7 +27,7 @@ namespace {
 constexpr std::string_view USAGE =
     "Usage: capwav-info [--sigmf] [--waterfall] [--levels [--every S]] [--signals [--min-snr DB]]\n"
     "                   [--mend [--replace]] FILE...\n"
-    "       capwav-info --json FILE...";
+    "       capwav-info --json [--levels [--every S]] FILE...";
 constexpr std::string_view HELP =
     "Shows what each I/Q WAV file holds: format, centre frequency, start and stop times,\n"
     "duration, and whether its data is all there.\n"
@@ -42,7 +42,7 @@ constexpr std::string_view HELP =
     "               a file cut short); the original is left as it is\n"
     "  --replace    with --mend, replace an earlier NAME.mended.wav\n"
     "  --json       one JSON array on standard output, an object for each file with what its\n"
-    "               block says, for scripts (alone: no other option goes with it)\n"
+    "               block says, for scripts; only --levels goes with it, as a key levels\n"
     "  --help       show this help\n"
     "  --version    show the version\n"
     "Exit status: 0 when every file is complete and got what was asked, 1 when any has a\n"
@@ -136,11 +136,18 @@ bool reportOn(const std::string& path, const Options& options, std::ostream& out
     return failed || (!options.mend && description.problem);
 }
 
+// A block's line as a problem: without its indent or line end.
+std::string problemLineOf(const std::string& line) {
+    const std::size_t from = line.find_first_not_of(' ');
+    const std::size_t to = line.find_last_not_of('\n');
+    return from == std::string::npos ? line : line.substr(from, to + 1 - from);
+}
+
 // Every file's object in one array, in order; the exit status as the text's.
-int describeAsJson(const std::vector<std::string>& files, std::ostream& out, platform::Disk& disk) {
+int describeAsJson(const Options& options, std::ostream& out, platform::Disk& disk) {
     nlohmann::ordered_json all = nlohmann::ordered_json::array();
     bool anyProblem = false;
-    for (const std::string& path : files) {
+    for (const std::string& path : options.files) {
         platform::Opened opened = disk.openInput(path);
         if (!opened.source) {
             all.push_back(
@@ -150,8 +157,22 @@ int describeAsJson(const std::vector<std::string>& files, std::ostream& out, pla
         }
         wav::WaveReport report = inspect(*opened.source);
         Description description = describeWave(report);
-        all.push_back(describeJson(path, report, description));
+        nlohmann::ordered_json object = describeJson(path, report, description);
         anyProblem = anyProblem || description.problem;
+        if (options.levels) {
+            // As the text block: levels only of a file read whole, and a file not measured fails.
+            object["levels"] = nullptr;
+            if (report.problem == wav::ReadProblem::none) {
+                auto measured = tallyLevels(report, *opened.source, options.every.value_or(1.0));
+                if (measured) {
+                    object["levels"] = levelsJson(*measured);
+                } else {
+                    object["problems"].push_back(problemLineOf(measured.error()));
+                    anyProblem = true;
+                }
+            }
+        }
+        all.push_back(std::move(object));
     }
     out << all.dump(2) << std::endl;
     return anyProblem ? 1 : 0;
@@ -217,13 +238,9 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
         out << USAGE << std::endl;
         return 2;
     }
-    if (options.json &&
-        (options.sigmf || options.waterfall || options.mend || options.levels || options.signals)) {
-        out << "--json describes the files alone\n" << USAGE << std::endl;
+    if (options.json && (options.sigmf || options.waterfall || options.mend || options.signals)) {
+        out << "--json describes the files and their levels alone\n" << USAGE << std::endl;
         return 2;
-    }
-    if (options.json) {
-        return describeAsJson(options.files, out, disk);
     }
     if (options.minSnr && !options.signals) {
         out << "--min-snr goes with --signals\n" << USAGE << std::endl;
@@ -232,6 +249,9 @@ int runInfo(const std::vector<std::string>& arguments, std::ostream& out, platfo
     if (options.every && !options.levels) {
         out << "--every goes with --levels\n" << USAGE << std::endl;
         return 2;
+    }
+    if (options.json) {
+        return describeAsJson(options, out, disk);
     }
     if (options.replace && !options.mend) {
         out << "--replace goes with --mend\n" << USAGE << std::endl;

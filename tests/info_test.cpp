@@ -350,6 +350,26 @@ TEST(Info, LevelsOfEverySampleAndOfEachSecondThatDiffers) {
         << audio.output;
     EXPECT_EQ(scratch.runInfo({"--every", "1", "rec.wav"}).exitStatus, 2);
     EXPECT_EQ(scratch.runInfo({"--levels", "--every", "0", "rec.wav"}).exitStatus, 2);
+
+    // The same figures as JSON, to the text's digits; the audio file's levels null, its reason a
+    // problem, and the exit status the text's.
+    RunResult json = scratch.runInfo({"--json", "--levels", "rec.wav", "mono.wav"});
+    EXPECT_EQ(json.exitStatus, 1);
+    nlohmann::json all = nlohmann::json::parse(json.output);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["levels"],
+              nlohmann::json::parse(R"({"peak_dbfs": 0.0, "rms_dbfs": -5.92, "dc_i": 0.50167,
+        "dc_q": -0.00333, "clipped": 20, "first_clipped": 2.5,
+        "first_clipped_time": "2026-12-22T08:00:02.500Z", "every": 1.0, "rows": [
+        {"at": 0.0, "time": "2026-12-22T08:00:00.000Z", "peak_dbfs": -6.02, "rms_dbfs": -6.02,
+         "dc_i": 0.5, "dc_q": 0.0, "clipped": 0},
+        {"at": 2.0, "time": "2026-12-22T08:00:02.000Z", "peak_dbfs": 0.0, "rms_dbfs": -5.73,
+         "dc_i": 0.505, "dc_q": -0.01, "clipped": 20}]})"))
+        << json.output;
+    EXPECT_EQ(all[0]["problems"], nlohmann::json::array());
+    EXPECT_TRUE(all[1]["levels"].is_null());
+    EXPECT_EQ(all[1]["problems"],
+              nlohmann::json::array({"levels: not measured, only 16-bit 2-channel PCM (I/Q) is"}));
 }
 
 }  // namespace
@@ -564,7 +584,7 @@ TEST(Info, JsonSaysWhatTheTextSays) {
     }
     EXPECT_EQ(all[3]["info"]["ICMT"], "137500000 Hz am from rec.wav");
     EXPECT_EQ(all[5]["problems"].size(), 1u);
-    EXPECT_EQ(scratch.runInfo({"--json", "--levels", "rec.wav"}).exitStatus, 2);
+    EXPECT_EQ(scratch.runInfo({"--json", "--signals", "rec.wav"}).exitStatus, 2);
 }
 
 }  // namespace
