@@ -81,7 +81,8 @@ int runEdit(const std::vector<std::string>& arguments, std::ostream& out, platfo
     }
     platform::Expected<Command, std::string> command = parseCommandLine(arguments, verbTable());
     if (!command) {
-        return wrongCommand(out, command.error());
+        return wrongCommand(out, command.error(),
+                            arguments.empty() ? nullptr : verbNamed(arguments[0]));
     }
     Run run{disk, out, showProgress};
     return command->verb->run(*command, run);

@@ -225,10 +225,29 @@ TEST(RunEdit, AWrongCommandLineSaysWhyAndHowToUseIt) {
     for (const Case& c : cases) {
         std::ostringstream out;
         EXPECT_EQ(runEdit(c.arguments, out), EXIT_WRONG_COMMAND) << c.why;
-        EXPECT_TRUE(out.str().starts_with(std::string("capwav-edit: ") + c.why +
-                                          "\nUsage: capwav-edit cut FILE FROM TO [-o OUT]\n"))
-            << out.str();
+        // A verb's own usage alone, and where its options are; without a verb, every verb's.
+        const std::string verb = c.arguments.empty() ? "" : c.arguments[0];
+        const std::string said = "capwav-edit: " + std::string(c.why) + "\n";
+        if (verb == "" || verb == "trim" || verb == "help") {
+            EXPECT_TRUE(
+                out.str().starts_with(said + "Usage: capwav-edit cut FILE FROM TO [-o OUT]\n"))
+                << out.str();
+            EXPECT_NE(out.str().find("\n       capwav-edit export "), std::string::npos);
+        } else {
+            EXPECT_TRUE(out.str().starts_with(said + "Usage: capwav-edit " + verb + " "))
+                << out.str();
+            EXPECT_TRUE(
+                out.str().ends_with("\nTry capwav-edit " + verb + " --help for its options.\n"))
+                << out.str();
+            EXPECT_EQ(out.str().find("\n       capwav-edit "), std::string::npos)
+                << "one verb's usage, not every verb's: " << out.str();
+        }
     }
+    std::ostringstream cut;
+    runEdit({"cut", "a.wav", "1"}, cut);
+    EXPECT_EQ(cut.str(),
+              "capwav-edit: cut needs FILE FROM TO\nUsage: capwav-edit cut FILE FROM TO [-o OUT]\n"
+              "Try capwav-edit cut --help for its options.\n");
     // "--" ends the options: a file may be named like one.
     std::ostringstream out;
     EXPECT_EQ(runEdit({"mend", "--", "--fix"}, out), EXIT_NOT_WRITTEN);

@@ -14,11 +14,11 @@ namespace {
 int runCut(const Command& command, Run& run) {
     OptionValue<CutPoint> from = fromValue(command.operands[1], "cut");
     if (!from) {
-        return wrongCommand(run.out, from.error());
+        return wrongCommand(run.out, from.error(), command.verb);
     }
     OptionValue<CutPoint> to = toValue(command.operands[2], "cut");
     if (!to) {
-        return wrongCommand(run.out, to.error());
+        return wrongCommand(run.out, to.error(), command.verb);
     }
     platform::Expected<OpenInputs, std::string> open =
         openRecording(command.operands.front(), run.disk);

@@ -95,7 +95,7 @@ platform::Expected<DemodRequest, std::string> demodRequest(const Command& comman
 int runDemod(const Command& command, Run& run) {
     platform::Expected<DemodRequest, std::string> request = demodRequest(command);
     if (!request) {
-        return wrongCommand(run.out, request.error());
+        return wrongCommand(run.out, request.error(), command.verb);
     }
     const std::string& file = command.operands.front();
     platform::Expected<OpenInputs, std::string> open =

@@ -178,11 +178,13 @@ int exportOne(const std::string& file,
 int runExport(const Command& command, Run& run) {
     platform::Expected<ExportOptions, std::string> options = exportOptions(command);
     if (!options) {
-        return wrongCommand(run.out, options.error());
+        return wrongCommand(run.out, options.error(), command.verb);
     }
     if (options->output && command.operands.size() > 1) {
-        return wrongCommand(run.out, "-o names one output, and there are " +
-                                         std::to_string(command.operands.size()) + " files");
+        return wrongCommand(run.out,
+                            "-o names one output, and there are " +
+                                std::to_string(command.operands.size()) + " files",
+                            command.verb);
     }
     int status = EXIT_WRITTEN;
     for (const std::string& file : command.operands) {

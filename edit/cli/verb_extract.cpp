@@ -111,7 +111,7 @@ platform::Expected<ExtractRequest, std::string> extractRequest(const Command& co
 int runExtract(const Command& command, Run& run) {
     platform::Expected<ExtractRequest, std::string> request = extractRequest(command);
     if (!request) {
-        return wrongCommand(run.out, request.error());
+        return wrongCommand(run.out, request.error(), command.verb);
     }
     const std::string& file = command.operands.front();
     platform::Expected<OpenInputs, std::string> open =
@@ -129,7 +129,8 @@ int runExtract(const Command& command, Run& run) {
         for (std::size_t j = 0; j < k; ++j) {
             if (plan.outputs[j].planned.path == plan.outputs[k].planned.path) {
                 return wrongCommand(run.out,
-                                    "two channels would both be " + plan.outputs[k].planned.path);
+                                    "two channels would both be " + plan.outputs[k].planned.path,
+                                    command.verb);
             }
         }
     }

@@ -84,11 +84,13 @@ bool importOne(const std::string& file, const ImportOptions& options, const Comm
 int runImport(const Command& command, Run& run) {
     platform::Expected<ImportOptions, std::string> options = importOptions(command);
     if (!options) {
-        return wrongCommand(run.out, options.error());
+        return wrongCommand(run.out, options.error(), command.verb);
     }
     if (options->output && command.operands.size() > 1) {
-        return wrongCommand(run.out, "-o names one output, and there are " +
-                                         std::to_string(command.operands.size()) + " files");
+        return wrongCommand(run.out,
+                            "-o names one output, and there are " +
+                                std::to_string(command.operands.size()) + " files",
+                            command.verb);
     }
     bool all = true;
     for (const std::string& file : command.operands) {

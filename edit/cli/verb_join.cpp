@@ -14,7 +14,7 @@ namespace {
 int runJoin(const Command& command, Run& run) {
     std::optional<std::string> output = command.value("-o");
     if (!output) {
-        return wrongCommand(run.out, "join needs -o OUT");
+        return wrongCommand(run.out, "join needs -o OUT", command.verb);
     }
     platform::Expected<OpenInputs, std::string> open = openInputs(command.operands, run.disk);
     if (!open) {

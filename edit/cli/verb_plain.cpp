@@ -16,7 +16,7 @@ int runPlain(const Command& command, Run& run) {
     if (std::optional<std::string> given = command.value("--size")) {
         OptionValue<std::uint64_t> bytes = sizeValue(*given);
         if (!bytes) {
-            return wrongCommand(run.out, bytes.error());
+            return wrongCommand(run.out, bytes.error(), command.verb);
         }
         size = *bytes;
     }

@@ -15,19 +15,20 @@ int runSplit(const Command& command, Run& run) {
     std::optional<std::string> size = command.value("--size");
     std::optional<std::string> every = command.value("--every");
     if (size.has_value() == every.has_value()) {
-        return wrongCommand(run.out, "split needs one of --size SIZE and --every SECONDS");
+        return wrongCommand(run.out, "split needs one of --size SIZE and --every SECONDS",
+                            command.verb);
     }
     SplitBy by;
     if (size) {
         OptionValue<std::uint64_t> bytes = sizeValue(*size);
         if (!bytes) {
-            return wrongCommand(run.out, bytes.error());
+            return wrongCommand(run.out, bytes.error(), command.verb);
         }
         by.size = *bytes;
     } else {
         OptionValue<Decimal> seconds = secondsValue(*every);
         if (!seconds) {
-            return wrongCommand(run.out, seconds.error());
+            return wrongCommand(run.out, seconds.error(), command.verb);
         }
         by.every = *seconds;
     }

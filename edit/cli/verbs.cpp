@@ -43,8 +43,14 @@ std::string verbHelp(const VerbRow& verb) {
     return text.append("Example:\n  ").append(verb.example);
 }
 
-int wrongCommand(std::ostream& out, const std::string& why) {
-    out << "capwav-edit: " << why << "\n" << usageText() << std::endl;
+int wrongCommand(std::ostream& out, const std::string& why, const VerbRow* verb) {
+    out << "capwav-edit: " << why << "\n";
+    if (verb) {
+        out << "Usage: capwav-edit " << verb->synopsis << "\nTry capwav-edit " << verb->name
+            << " --help for its options." << std::endl;
+    } else {
+        out << usageText() << std::endl;
+    }
     return EXIT_WRONG_COMMAND;
 }
 

@@ -20,8 +20,9 @@ std::string usageText();
 // One verb's own help: its usage, what it does, its options and an example.
 std::string verbHelp(const VerbRow& verb);
 
-// Says why the command line is wrong, then the usage; the exit status for it.
-int wrongCommand(std::ostream& out, const std::string& why);
+// Says why the command line is wrong, then the usage: the verb's alone where it is known, with
+// where its options are, else every verb's; the exit status for it.
+int wrongCommand(std::ostream& out, const std::string& why, const VerbRow* verb = nullptr);
 
 // The verbs, each a row whose function runs it, in a file of its own (verb_NAME.cpp).
 const VerbRow& cutVerb();
