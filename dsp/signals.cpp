@@ -66,14 +66,24 @@ FoundSignals findSignals(const std::vector<std::vector<double>>& steps, double m
             runs.emplace_back(k, k);
         }
     }
+    // Each run's signal, then kept strongest first: a weaker one inside a stronger one's skirt
+    // (where that one's spectrum still stands over the noise) is that one's, not a signal.
+    struct Candidate {
+        FoundSignal signal;
+        std::size_t peakBin = 0;
+        std::size_t skirtLow = 0;
+        std::size_t skirtHigh = 0;
+    };
+    std::vector<Candidate> candidates;
     for (auto [a, b] : runs) {
         std::vector<std::size_t> on =
             stepsOn(steps, a, b, found.floor * static_cast<double>(b - a + 1), over);
         if (on.empty()) {
             continue;
         }
-        // The mean spectrum while on, and its band 20 dB below its peak (and 3 dB over the noise,
-        // where the peak stands less than 23 dB over it).
+        // The mean spectrum while on, and its band between the outermost points of the run 20 dB
+        // below its peak (and 3 dB over the noise, where the peak stands less than 23 dB over
+        // it): an FSK's two tones are one band, though the spectrum between them dips further.
         std::vector<double> whileOn(bins, 0.0);
         for (std::size_t t : on) {
             for (std::size_t k = 0; k < bins; ++k) {
@@ -84,21 +94,38 @@ FoundSignals findSignals(const std::vector<std::vector<double>>& steps, double m
         for (std::size_t k = a; k <= b; ++k) {
             peak = whileOn[k] > whileOn[peak] ? k : peak;
         }
-        const double edge = std::max(whileOn[peak] / 100, found.floor * fromDb(3));
+        const double noiseEdge = found.floor * fromDb(3);
+        const double edge = std::max(whileOn[peak] / 100, noiseEdge);
         std::size_t low = peak;
         std::size_t high = peak;
+        for (std::size_t k = a; k <= b; ++k) {
+            if (whileOn[k] >= edge) {
+                low = std::min(low, k);
+                high = std::max(high, k);
+            }
+        }
         while (low > 0 && whileOn[low - 1] >= edge) {
             --low;
         }
         while (high + 1 < bins && whileOn[high + 1] >= edge) {
             ++high;
         }
+        Candidate candidate;
+        candidate.peakBin = peak;
+        candidate.skirtLow = low;
+        candidate.skirtHigh = high;
+        while (candidate.skirtLow > 0 && whileOn[candidate.skirtLow - 1] >= noiseEdge) {
+            --candidate.skirtLow;
+        }
+        while (candidate.skirtHigh + 1 < bins && whileOn[candidate.skirtHigh + 1] >= noiseEdge) {
+            ++candidate.skirtHigh;
+        }
         const double noise = found.floor * static_cast<double>(high - low + 1);
         on = stepsOn(steps, low, high, noise, over);
         if (on.empty()) {
             continue;
         }
-        FoundSignal signal;
+        FoundSignal& signal = candidate.signal;
         signal.low = low;
         signal.high = high;
         double sum = 0;
@@ -112,15 +139,28 @@ FoundSignals findSignals(const std::vector<std::vector<double>>& steps, double m
         signal.firstStep = on.front();
         signal.lastStep = on.back();
         signal.stepsOn = on.size();
-        // Bands that overlap are one signal's: the stronger one's.
-        auto held =
-            std::find_if(found.signals.begin(), found.signals.end(), [&](const FoundSignal& other) {
-                return other.low <= signal.high && signal.low <= other.high;
-            });
-        if (held == found.signals.end()) {
-            found.signals.push_back(signal);
-        } else if (signal.peak > held->peak) {
-            *held = signal;
+        // A row says its SNR: one under the least asked for is not one of the signals asked for.
+        if (signal.snrDb >= minSnrDb) {
+            candidates.push_back(candidate);
+        }
+    }
+    // The strongest in a bin first: power per bin, so that a wide band's noise does not outweigh
+    // a carrier.
+    auto density = [](const Candidate& c) {
+        return c.signal.peak / static_cast<double>(c.signal.high - c.signal.low + 1);
+    };
+    std::sort(candidates.begin(), candidates.end(),
+              [&](const Candidate& x, const Candidate& y) { return density(x) > density(y); });
+    std::vector<const Candidate*> kept;
+    for (const Candidate& candidate : candidates) {
+        const bool within = std::any_of(kept.begin(), kept.end(), [&](const Candidate* other) {
+            return (other->signal.low <= candidate.signal.high &&
+                    candidate.signal.low <= other->signal.high) ||
+                   (other->skirtLow <= candidate.peakBin && candidate.peakBin <= other->skirtHigh);
+        });
+        if (!within) {
+            kept.push_back(&candidate);
+            found.signals.push_back(candidate.signal);
         }
     }
     std::sort(found.signals.begin(), found.signals.end(),

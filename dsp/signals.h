@@ -24,7 +24,8 @@ struct FoundSignals {
     std::vector<FoundSignal> signals;  // the strongest first
 };
 
-// The signals whose power, in some step, stands `minSnrDb` or more over the noise in their bins.
+// The signals whose power, in some step, stands `minSnrDb` or more over the noise in their bins,
+// and on average while on too; a weaker one within a stronger one's skirt is the stronger one's.
 FoundSignals findSignals(const std::vector<std::vector<double>>& steps, double minSnrDb);
 
 }  // namespace dsp

@@ -376,10 +376,11 @@ TEST(Info, LevelsOfEverySampleAndOfEachSecondThatDiffers) {
 
 namespace {
 
-// --signals on a recording made here: a carrier, a burst on for one second of four, and a band of
-// tones 18.75 kHz wide, in white noise: each found within a bin of its frequency, its level within
-// 1 dB, its band within 10 %, its times within a step and its share within 5 points; the noise
-// floor within 1 dB; and noise alone holds no signal.
+// --signals on a recording made here: a carrier, a burst on for one second of four, a band of
+// tones 18.75 kHz wide, an FSK burst and a slow chirp, in white noise: each found within a bin of
+// its frequency, its level within 1 dB, its band within 10 % (the FSK's between its two tones and
+// Carson's bandwidth), its times within a step and its share within 5 points; the noise floor
+// within 1 dB; and noise alone holds no signal.
 TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
     using namespace std::chrono;
     constexpr std::uint32_t rate = 240'000;
@@ -394,11 +395,24 @@ TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
         for (int k = 0; k < 40; ++k) {
             phases.push_back(2 * pi * std::uniform_real_distribution<double>(0, 1)(random));
         }
+        // FSK: 1200 baud, ±5 kHz about -30 kHz, phase continuous, from 2 s to 3 s.
+        std::mt19937 bits(seed + 1);
+        bool mark = false;
+        double fskPhase = 0;
         std::string data;
         for (int n = 0; n < seconds * static_cast<int>(rate); ++n) {
             const double t = static_cast<double>(n) / rate;
             std::complex<double> z(gauss(random), gauss(random));
             if (signals) {
+                if (n % (rate / 1200) == 0) {
+                    mark = bits() % 2 == 1;
+                }
+                if (t >= 2 && t < 3) {
+                    fskPhase += 2 * pi * (-30'000 + (mark ? 5'000 : -5'000)) / rate;
+                    z += std::polar(2000.0, fskPhase);
+                }
+                // The chirp: from -100 kHz to -80 kHz over the four seconds.
+                z += std::polar(2000.0, 2 * pi * (-100'000 * t + 2'500 * t * t));
                 z += std::polar(3000.0, 2 * pi * 50'000 * t);
                 if (t >= 1 && t < 2) {
                     z += std::polar(2000.0, -2 * pi * 60'000 * t);
@@ -442,19 +456,29 @@ TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
             rows.push_back(row);
         }
     }
-    ASSERT_EQ(rows.size(), 3u) << result.output;
+    ASSERT_EQ(rows.size(), 5u) << result.output;
     const double stepSeconds = static_cast<double>(seconds) / (seconds * rate / (8 * 1024));
     auto secondsOf = [&](const std::string& iso) {
         // 2026-12-22T08:00:SS.mmmZ
         return std::stod(iso.substr(17, 6));
     };
+    auto dbfs = [](double power) { return 10 * std::log10(power / (32768.0 * 32768)); };
+    // A band within 10 % or 2 bins of its width.
+    auto near = [&](double wide) {
+        return std::pair{wide - std::max(0.1 * wide, 2 * bin),
+                         wide + std::max(0.1 * wide, 2 * bin)};
+    };
     struct Expected {
-        double hertz, wide, level, from, to, share;
+        double hertz;
+        std::pair<double, double> wide;  // {0, 0}: a carrier's, not judged
+        double level, from, to, share;
     } expected[] = {
-        {137'550'000, 0, 10 * std::log10(3000.0 * 3000 / (32768.0 * 32768)), 0, 4, 100},
-        {137'500'000 + 20'000 + 39 * bin, 40 * 2 * bin,
-         10 * std::log10(40 * 400.0 * 400 / (32768.0 * 32768)), 0, 4, 100},
-        {137'440'000, 0, 10 * std::log10(2000.0 * 2000 / (32768.0 * 32768)), 1, 2, 25},
+        {137'550'000, {0, 0}, dbfs(3000.0 * 3000), 0, 4, 100},
+        {137'500'000 + 20'000 + 39 * bin, near(40 * 2 * bin), dbfs(40 * 400.0 * 400), 0, 4, 100},
+        {137'440'000, {0, 0}, dbfs(2000.0 * 2000), 1, 2, 25},
+        // The FSK's band: both tones, within Carson's 2 × (deviation + baud), to the bin.
+        {137'470'000, {2 * 5'000, 2 * (5'000 + 1'200) + bin}, dbfs(2000.0 * 2000), 2, 3, 25},
+        {137'410'000, near(20'000), dbfs(2000.0 * 2000), 0, 4, 100},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.hertz);
@@ -462,8 +486,9 @@ TEST(Info, SignalsFoundWhereTheyAreAndNoneInNoise) {
                                 [&](const Row& r) { return std::abs(r.hertz - e.hertz) <= bin; });
         ASSERT_NE(row, rows.end()) << result.output;
         EXPECT_NEAR(row->peak, e.level, 1);
-        if (e.wide > 0) {
-            EXPECT_NEAR(row->wide, e.wide, std::max(0.1 * e.wide, 2 * bin));
+        if (e.wide.second > 0) {
+            EXPECT_GE(row->wide, e.wide.first);
+            EXPECT_LE(row->wide, e.wide.second);
         }
         EXPECT_NEAR(secondsOf(row->from), e.from, stepSeconds);
         EXPECT_NEAR(secondsOf(row->to), e.to, stepSeconds);
