@@ -27,8 +27,8 @@ bench_setup rate "${1:-}"
 
 # 2^28 frames each: a tone 3 kHz and one 30 kHz above the channel at +300 kHz, a DC offset, and
 # noise.
-for spec in rtl:2048000 sdr:2400000; do
-  "$python" "$signal" "${spec%%:*}.raw" --rate "${spec#*:}" --tone 303000:8000 --tone 330000:8000 \
+for recorder in rtl:2048000 sdr:2400000; do
+  "$python" "$signal" "${recorder%%:*}.raw" --rate "${recorder#*:}" --tone 303000:8000 --tone 330000:8000 \
     --noise 300 --dc 900:-400
 done
 "$edit" import rtl.raw --freq 137.5M --rate 2.048M --start 2026-12-24T08:00:00Z -o rtl.wav > /dev/null
