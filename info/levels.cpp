@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "info/every_core.h"
+#include "info/figures_text.h"
 #include "platform/file.h"
+#include "wav/little_endian.h"
 
 namespace info {
 namespace {
@@ -16,16 +18,6 @@ namespace {
 constexpr double FULL_SCALE = 32768;
 constexpr std::size_t READ_FRAMES = 1 << 20;  // 4 MiB a read: disk speed, little memory
 constexpr unsigned MOST_THREADS = 8;          // 4 MiB each: the page cache's speed, and no more
-
-std::string fixed(const char* format, double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, format, value + 0.0);
-    return text;
-}
-
-std::string dbfs(double ratio) {
-    return ratio > 0 ? fixed("%.2f dBFS", 20 * std::log10(ratio)) : "-inf dBFS";
-}
 
 // The figures as fractions of full scale.
 struct Ratios {
@@ -52,6 +44,16 @@ std::optional<double> dbfsShown(double ratio) {
     return ratio > 0 ? std::optional(toDigits("%.2f", 20 * std::log10(ratio))) : std::nullopt;
 }
 
+// Frame `k`'s I and Q.
+std::pair<std::int16_t, std::int16_t> frameAt(const std::byte* iq, std::size_t k) {
+    return {static_cast<std::int16_t>(wav::u16At(iq, 4 * k)),
+            static_cast<std::int16_t>(wav::u16At(iq, 4 * k + 2))};
+}
+
+bool clips(std::int16_t component) {
+    return component == 32767 || component == -32768;
+}
+
 // `count` frames of `iq` into `levels`, the frame of iq[0] being `first`.
 void tally(const std::byte* iq, std::size_t count, std::uint64_t first, Levels& levels) {
     std::uint32_t peak = levels.peak;
@@ -60,29 +62,19 @@ void tally(const std::byte* iq, std::size_t count, std::uint64_t first, Levels& 
     std::int64_t sumQ = 0;
     std::uint64_t clipped = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const auto i =
-            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k]) |
-                                      std::to_integer<std::uint16_t>(iq[4 * k + 1]) << 8);
-        const auto q =
-            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k + 2]) |
-                                      std::to_integer<std::uint16_t>(iq[4 * k + 3]) << 8);
+        const auto [i, q] = frameAt(iq, k);
         const auto ai = static_cast<std::uint32_t>(i < 0 ? -static_cast<std::int32_t>(i) : i);
         const auto aq = static_cast<std::uint32_t>(q < 0 ? -static_cast<std::int32_t>(q) : q);
         peak = std::max({peak, ai, aq});
         squares += ai * ai + aq * aq;  // at most 2^31: within 32 bits unsigned
         sumI += i;
         sumQ += q;
-        clipped += (i == 32767 || i == -32768 ? 1u : 0u) + (q == 32767 || q == -32768 ? 1u : 0u);
+        clipped += (clips(i) ? 1u : 0u) + (clips(q) ? 1u : 0u);
     }
     // The first clip's frame, looked for only where there is one: the loop above has no branch.
     for (std::size_t k = 0; clipped > 0 && !levels.firstClipped && k < count; ++k) {
-        const auto i =
-            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k]) |
-                                      std::to_integer<std::uint16_t>(iq[4 * k + 1]) << 8);
-        const auto q =
-            static_cast<std::int16_t>(std::to_integer<std::uint16_t>(iq[4 * k + 2]) |
-                                      std::to_integer<std::uint16_t>(iq[4 * k + 3]) << 8);
-        if (i == 32767 || i == -32768 || q == 32767 || q == -32768) {
+        const auto [i, q] = frameAt(iq, k);
+        if (clips(i) || clips(q)) {
             levels.firstClipped = first + k;
         }
     }
@@ -172,9 +164,10 @@ LevelsShown shown(const Levels& levels) {
 std::string levelsText(const Levels& levels, std::optional<wav::Milliseconds> start,
                        std::uint32_t rate) {
     const Ratios ratios = ratiosOf(levels);
-    std::string text = "peak " + dbfs(ratios.peak) + ", RMS " + dbfs(ratios.rms) + ", DC I " +
-                       fixed("%+.5f", ratios.dcI) + " Q " + fixed("%+.5f", ratios.dcQ) + ", " +
-                       std::to_string(levels.clipped) + " clipped";
+    std::string text = "peak " + dbfsOfAmplitude(ratios.peak) + ", RMS " +
+                       dbfsOfAmplitude(ratios.rms) + ", DC I " + fixed("%+.5f", ratios.dcI) +
+                       " Q " + fixed("%+.5f", ratios.dcQ) + ", " + std::to_string(levels.clipped) +
+                       " clipped";
     if (levels.firstClipped) {
         text += ", the first at ";
         text += start ? wav::isoTime(wav::instantAfterFrames(*start, *levels.firstClipped, rate))

@@ -9,6 +9,7 @@
 #include "dsp/signals.h"
 #include "dsp/spectrum.h"
 #include "info/every_core.h"
+#include "info/figures_text.h"
 #include "wav/recording_times.h"
 
 namespace info {
@@ -19,16 +20,6 @@ constexpr std::size_t LEAST_TRANSFORMS = 8;  // a step's, so that noise alone st
 constexpr std::size_t PIECE_FRAMES = 64 * spectrum::FFT_SIZE;
 constexpr unsigned MOST_THREADS =
     32;  // each holds under 1 MiB: the transforms, not the reads, are the cost
-
-std::string fixed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value + 0.0);
-    return text;
-}
-
-std::string dbfs(double power) {
-    return power > 0 ? fixed("%.2f dBFS", 10 * std::log10(power)) : "-inf dBFS";
-}
 
 // The mean power in each bin of frames [first, last), read in pieces of whole transforms.
 platform::Expected<std::vector<double>, platform::Failure> stepPower(platform::Source& source,
@@ -99,7 +90,7 @@ Line findSignalsIn(const wav::WaveReport& report, platform::Source& source, doub
         return start ? wav::isoTime(wav::instantAfterFrames(*start, frame, rate))
                      : fixed("%.3f s", static_cast<double>(frame) / rate);
     };
-    std::string lines = "  signals: noise floor " + dbfs(found.floor) + " in each bin of " +
+    std::string lines = "  signals: noise floor " + dbfsOfPower(found.floor) + " in each bin of " +
                         fixed("%.1f Hz", bin) + "; " + std::to_string(found.signals.size()) +
                         " of " + fixed("%g", minSnrDb) + " dB SNR or more\n";
     for (const dsp::FoundSignal& signal : found.signals) {
@@ -109,9 +100,10 @@ Line findSignalsIn(const wav::WaveReport& report, platform::Source& source, doub
                                       : fixed("%+.0f Hz", offset) + " from the centre";
         lines += "    " + at + ", " +
                  fixed("%.0f Hz wide", static_cast<double>(signal.high - signal.low + 1) * bin) +
-                 ": peak " + dbfs(signal.peak) + ", mean " + dbfs(signal.mean) + ", SNR " +
-                 fixed("%.1f dB", signal.snrDb) + ", " + when(stepFirst(signal.firstStep)) +
-                 " to " + when(stepFirst(signal.lastStep + 1)) + ", on " +
+                 ": peak " + dbfsOfPower(signal.peak) + ", mean " + dbfsOfPower(signal.mean) +
+                 ", SNR " + fixed("%.1f dB", signal.snrDb) + ", " +
+                 when(stepFirst(signal.firstStep)) + " to " + when(stepFirst(signal.lastStep + 1)) +
+                 ", on " +
                  fixed("%.0f %%",
                        100.0 * static_cast<double>(signal.stepsOn) / static_cast<double>(steps)) +
                  " of the time\n";

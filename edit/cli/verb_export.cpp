@@ -173,26 +173,14 @@ int exportOne(const std::string& file,
     return say(run, lineOf(said, {plan.kind, "", converted.clipped()}), EXIT_WRITTEN);
 }
 
-// Each file on its own, to its default name (or -o with one): one that fails does not stop the
-// others.
 int runExport(const Command& command, Run& run) {
     platform::Expected<ExportOptions, std::string> options = exportOptions(command);
     if (!options) {
         return wrongCommand(run.out, options.error(), command.verb);
     }
-    if (options->output && command.operands.size() > 1) {
-        return wrongCommand(run.out,
-                            "-o names one output, and there are " +
-                                std::to_string(command.operands.size()) + " files",
-                            command.verb);
-    }
-    int status = EXIT_WRITTEN;
-    for (const std::string& file : command.operands) {
-        if (exportOne(file, options, run) != EXIT_WRITTEN) {
-            status = EXIT_NOT_WRITTEN;
-        }
-    }
-    return status;
+    return eachOperand(command, run, [&](const std::string& file) {
+        return exportOne(file, options, run) == EXIT_WRITTEN;
+    });
 }
 
 }  // namespace

@@ -79,24 +79,14 @@ bool importOne(const std::string& file, const ImportOptions& options, const Comm
     return execute(plan, sources, paths, run);
 }
 
-// Each file on its own, to its default name (or -o with one): one that fails does not stop the
-// others.
 int runImport(const Command& command, Run& run) {
     platform::Expected<ImportOptions, std::string> options = importOptions(command);
     if (!options) {
         return wrongCommand(run.out, options.error(), command.verb);
     }
-    if (options->output && command.operands.size() > 1) {
-        return wrongCommand(run.out,
-                            "-o names one output, and there are " +
-                                std::to_string(command.operands.size()) + " files",
-                            command.verb);
-    }
-    bool all = true;
-    for (const std::string& file : command.operands) {
-        all = importOne(file, *options, command, run) && all;
-    }
-    return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+    return eachOperand(command, run, [&](const std::string& file) {
+        return importOne(file, *options, command, run);
+    });
 }
 
 }  // namespace

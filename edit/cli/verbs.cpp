@@ -54,4 +54,19 @@ int wrongCommand(std::ostream& out, const std::string& why, const VerbRow* verb)
     return EXIT_WRONG_COMMAND;
 }
 
+int eachOperand(const Command& command, Run& run,
+                const std::function<bool(const std::string&)>& one) {
+    if (command.has("-o") && command.operands.size() > 1) {
+        return wrongCommand(run.out,
+                            "-o names one output, and there are " +
+                                std::to_string(command.operands.size()) + " files",
+                            command.verb);
+    }
+    bool all = true;
+    for (const std::string& file : command.operands) {
+        all = one(file) && all;
+    }
+    return all ? EXIT_WRITTEN : EXIT_NOT_WRITTEN;
+}
+
 }  // namespace edit

@@ -4,6 +4,7 @@
 // file with its row and its function, and a line in the list.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -23,6 +24,11 @@ std::string verbHelp(const VerbRow& verb);
 // Says why the command line is wrong, then the usage: the verb's alone where it is known, with
 // where its options are, else every verb's; the exit status for it.
 int wrongCommand(std::ostream& out, const std::string& why, const VerbRow* verb = nullptr);
+
+// Each operand on its own, to its default name, or to -o where there is one: one that fails (`one`
+// says whether it was written) does not stop the others.
+int eachOperand(const Command& command, Run& run,
+                const std::function<bool(const std::string&)>& one);
 
 // The verbs, each a row whose function runs it, in a file of its own (verb_NAME.cpp).
 const VerbRow& cutVerb();
