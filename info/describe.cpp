@@ -12,17 +12,6 @@ namespace {
 constexpr std::uint16_t PCM = 1;
 constexpr std::uint16_t IEEE_FLOAT = 3;
 
-std::string formatName(std::uint16_t tag) {
-    switch (tag) {
-        case PCM:
-            return "PCM";
-        case IEEE_FLOAT:
-            return "IEEE float";
-        default:
-            return "format tag " + std::to_string(tag);
-    }
-}
-
 std::string hertz(std::uint32_t hz) {
     return std::to_string(hz) + " Hz (" + schedule::formatGeneral(hz / 1e6) + " MHz)";
 }
@@ -153,6 +142,21 @@ void describeInfo(const wav::WaveReport& report, Description& out) {
 
 }  // namespace
 
+std::string formatName(std::uint16_t tag) {
+    switch (tag) {
+        case PCM:
+            return "PCM";
+        case IEEE_FLOAT:
+            return "IEEE float";
+        default:
+            return "format tag " + std::to_string(tag);
+    }
+}
+
+std::string containerName(wav::Container container) {
+    return container == wav::Container::rf64 ? "RF64/WAVE" : "RIFF/WAVE";
+}
+
 Description describeWave(const wav::WaveReport& report) {
     Description out;
     if (report.problem == wav::ReadProblem::cannotRead) {
@@ -163,8 +167,7 @@ Description describeWave(const wav::WaveReport& report) {
         problemLine(out, "not a RIFF/RF64 WAVE file");
         return out;
     }
-    out.text += report.container == wav::Container::rf64 ? "  container: RF64/WAVE\n"
-                                                         : "  container: RIFF/WAVE\n";
+    out.text += "  container: " + containerName(report.container) + "\n";
     if (report.format) {
         out.text += "  " + formatLine(*report.format);
     } else {

@@ -19,4 +19,9 @@ struct Description {
 
 Description describeWave(const wav::WaveReport& report);
 
+// The block's words for a format tag ("PCM", "IEEE float", "format tag 85") and a container
+// ("RIFF/WAVE", "RF64/WAVE").
+std::string formatName(std::uint16_t tag);
+std::string containerName(wav::Container container);
+
 }  // namespace info

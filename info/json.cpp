@@ -24,17 +24,6 @@ json emptyObject(const std::string& path) {
     return object;
 }
 
-std::string formatName(const wav::FormatChunk& format) {
-    switch (format.formatTag) {
-        case 1:
-            return "PCM";
-        case 3:
-            return "IEEE float";
-        default:
-            return "format tag " + std::to_string(format.formatTag);
-    }
-}
-
 // Seconds from the start, and the instant where the recording gives its start.
 json secondsFrom(std::uint64_t frame, std::uint32_t rate) {
     return static_cast<double>(frame) / static_cast<double>(rate);
@@ -83,9 +72,9 @@ json describeJson(const std::string& path, const wav::WaveReport& report,
     if (report.problem != wav::ReadProblem::none) {
         return object;
     }
-    object["container"] = report.container == wav::Container::rf64 ? "RF64/WAVE" : "RIFF/WAVE";
+    object["container"] = containerName(report.container);
     if (report.format) {
-        object["format"] = formatName(*report.format);
+        object["format"] = formatName(report.format->formatTag);
         object["rate"] = report.format->sampleRate;
         object["channels"] = report.format->channels;
         object["bits"] = report.format->bitsPerSample;

@@ -1,11 +1,9 @@
 #include "info/levels.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
+#include <utility>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "info/every_core.h"
 #include "info/figures_text.h"
